@@ -1,0 +1,27 @@
+# A VST3 module is the C bridge, the core, and one product's start-up, linked into
+# <name>.vst3/Contents/x86_64-linux/<name>.so. Only the six entry points are exported.
+file(GLOB QUIVERLINE_BRIDGE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bridge/*.c)
+
+function(quiverline_add_module name startup_source)
+  set(bundle_dir ${CMAKE_BINARY_DIR}/${name}.vst3/Contents/x86_64-linux)
+  add_library(${name} MODULE ${QUIVERLINE_BRIDGE_SOURCES} ${startup_source} ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${bundle_dir}
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PRIVATE
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,quiverline_core>"
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map
+    -Wl,--no-undefined)
+  quiverline_warnings(${name})
+endfunction()
+
+quiverline_add_module(Quiverline ${PROJECT_SOURCE_DIR}/plugins/pitch/quiverline/vst3/main.cpp)
+
+install(DIRECTORY ${CMAKE_BINARY_DIR}/Quiverline.vst3 DESTINATION ${QUIVERLINE_VST3_DIR}
+        USE_SOURCE_PERMISSIONS)
