@@ -1,0 +1,36 @@
+// The framework's named error kinds. Each kind is one fixed error value, so a caller
+// can ask errors::Is(err, vst3::ErrStreamFailure) through any number of wraps.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "pkg/errors/errors.hpp"
+
+namespace marlin::vst3 {
+
+enum class ErrorKind : int32_t {
+  NotImplemented = -1,
+  InvalidArgument = -2,
+  NilStream = -3,
+  ShortRead = -4,
+  InvalidLength = -5,
+  StreamFailure = -6,
+  ShortWrite = -7,
+};
+
+// The fixed text of a kind; "unknown error" for any other number.
+std::string_view ErrorKindText(int32_t kind);
+
+// The one error value of a kind (for an unknown number: a new "unknown error").
+errors::Error KindError(ErrorKind kind);
+
+inline const errors::Error ErrNotImplemented = errors::New("not implemented");
+inline const errors::Error ErrInvalidArgument = errors::New("invalid argument");
+inline const errors::Error ErrNilStream = errors::New("nil stream");
+inline const errors::Error ErrShortRead = errors::New("short read");
+inline const errors::Error ErrInvalidLength = errors::New("invalid length");
+inline const errors::Error ErrStreamFailure = errors::New("stream failure");
+inline const errors::Error ErrShortWrite = errors::New("short write");
+
+}  // namespace marlin::vst3
