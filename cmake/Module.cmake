@@ -1,10 +1,8 @@
-# A VST3 module is the C bridge, the core, and one product's start-up, linked into
+# A VST3 module is the bridge and core library plus one product's start-up, linked into
 # <name>.vst3/Contents/x86_64-linux/<name>.so. Only the six entry points are exported.
-file(GLOB QUIVERLINE_BRIDGE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bridge/*.c)
-
 function(quiverline_add_module name startup_source)
   set(bundle_dir ${CMAKE_BINARY_DIR}/${name}.vst3/Contents/x86_64-linux)
-  add_library(${name} MODULE ${QUIVERLINE_BRIDGE_SOURCES} ${startup_source} ${ARGN})
+  add_library(${name} MODULE ${startup_source} ${ARGN})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     OUTPUT_NAME ${name}

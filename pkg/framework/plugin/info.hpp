@@ -1,0 +1,37 @@
+// The identity of a plug-in class and the class ID derived from it.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "pkg/errors/errors.hpp"
+
+namespace marlin::framework::plugin {
+
+class Processor;
+
+using ClassID = std::array<unsigned char, 16>;
+
+struct Info {
+  std::string ID;  // stable reverse-domain identifier; the class ID follows from it
+  std::string Name;
+  std::string Version;
+  std::string Vendor;
+  std::string Category;
+
+  errors::Error ValidateUID() const;
+  // MD5 of the ID's UTF-8 bytes with the RFC 4122 version-4 and variant bits set,
+  // so the class ID a host stores in its projects never changes while the ID text does not.
+  ClassID generateDeterministicUID() const;
+};
+
+// A registrable plug-in class.
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::unique_ptr<Processor> CreateProcessor() = 0;
+  virtual Info GetInfo() = 0;
+};
+
+}  // namespace marlin::framework::plugin

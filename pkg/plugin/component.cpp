@@ -1,0 +1,235 @@
+#include "pkg/plugin/component.hpp"
+
+#include <bit>
+
+#include "pkg/errors/format.hpp"
+#include "pkg/vst3/errors.hpp"
+
+namespace marlin::plugin {
+
+using framework::plugin::As;
+
+componentImpl::componentImpl(std::unique_ptr<framework::plugin::Processor> processor)
+    : processor_(std::move(processor)) {
+  hostCallObserver_ = As<framework::plugin::HostCallObserver>(processor_.get());
+  maxBlockSize_ = kDefaultMaxBlockSize;
+}
+
+componentImpl::~componentImpl() = default;
+
+void componentImpl::traceHostCall(const char* method, int64_t a, int64_t b, int64_t c, double f) const {
+  if (!hostCallObserver_) return;
+  framework::plugin::HostCall call;
+  call.Method = method;
+  call.Int = {a, b, c};
+  call.Float = f;
+  hostCallObserver_->ObserveHostCall(call);
+}
+
+errors::Error componentImpl::attachFactoryPrograms() {
+  if (!As<framework::plugin::FactoryProgramProvider>(processor_.get())) return {};
+  return errors::Errorf("factory program list: %w", {vst3::ErrNotImplemented});
+}
+
+errors::Error componentImpl::Initialize(void* /*hostContext*/) {
+  traceHostCall("IComponent.initialize");
+  if (auto err = processor_->Initialize(48000, maxBlockSize_)) return err;
+  busConfig_ = processor_->GetBuses();
+  return {};
+}
+
+errors::Error componentImpl::Terminate() {
+  traceHostCall("IComponent.terminate");
+  auto* terminating = As<framework::plugin::TerminatingProcessor>(processor_.get());
+  if (!terminating) return {};
+  std::lock_guard lock(mu_);
+  if (terminated_) return {};
+  if (auto err = terminating->Terminate()) return err;
+  terminated_ = true;
+  return {};
+}
+
+errors::Error componentImpl::SetIOMode(int32_t mode) {
+  traceHostCall("IComponent.setIoMode", mode);
+  return {};
+}
+
+std::shared_ptr<framework::bus::Configuration> componentImpl::fetchBuses() {
+  if (busConfig_) return busConfig_;
+  return processor_->GetBuses();
+}
+
+int32_t componentImpl::GetBusCount(int32_t mediaType, int32_t direction) {
+  traceHostCall("IComponent.getBusCount", mediaType, direction);
+  auto config = fetchBuses();
+  return config ? config->GetBusCount(mediaType, direction) : 0;
+}
+
+errors::Result<framework::bus::BusInfo> componentImpl::GetBusInfo(int32_t mediaType, int32_t direction,
+                                                                 int32_t index) {
+  traceHostCall("IComponent.getBusInfo", mediaType, direction, index);
+  auto config = fetchBuses();
+  if (!config) return {{}, vst3::ErrNotImplemented};
+  auto info = config->GetBusInfo(mediaType, direction, index);
+  if (!info) return {{}, vst3::ErrNotImplemented};
+  return {framework::bus::ToBusInfo(*info), {}};
+}
+
+errors::Error componentImpl::ActivateBus(int32_t mediaType, int32_t direction, int32_t index, bool on) {
+  traceHostCall("IComponent.activateBus", mediaType, direction, index, on ? 1 : 0);
+  if (!busConfig_) return framework::bus::ErrBusNotFound;
+  return busConfig_->SetBusActive(mediaType, direction, index, on);
+}
+
+errors::Error componentImpl::SetActive(bool active) {
+  traceHostCall("IComponent.setActive", active ? 1 : 0);
+  std::lock_guard lock(mu_);
+  return processor_->SetActive(active);
+}
+
+errors::Error componentImpl::SetBusArrangements(const std::vector<uint64_t>& inputs,
+                                                const std::vector<uint64_t>& outputs) {
+  traceHostCall("IAudioProcessor.setBusArrangements", static_cast<int64_t>(inputs.size()),
+                static_cast<int64_t>(outputs.size()));
+  auto config = fetchBuses();
+  if (!config) return vst3::ErrInvalidArgument;
+  auto check = [&](const std::vector<uint64_t>& given, framework::bus::Direction dir) -> errors::Error {
+    std::vector<const framework::bus::Info*> buses;
+    for (const auto& b : config->AudioBuses()) {
+      if (b.Direction == dir) buses.push_back(&b);
+    }
+    if (given.size() != buses.size()) return vst3::ErrInvalidArgument;
+    for (size_t i = 0; i < given.size(); ++i) {
+      if (given[i] != framework::bus::SpeakerArrangement(buses[i]->ChannelCount)) {
+        return vst3::ErrInvalidArgument;
+      }
+    }
+    return {};
+  };
+  if (auto err = check(inputs, framework::bus::Direction::Input)) return err;
+  return check(outputs, framework::bus::Direction::Output);
+}
+
+errors::Result<uint64_t> componentImpl::GetBusArrangement(int32_t direction, int32_t index) {
+  traceHostCall("IAudioProcessor.getBusArrangement", direction, index);
+  auto config = fetchBuses();
+  if (!config) return {0, framework::bus::ErrBusNotFound};
+  auto info = config->GetBusInfo(static_cast<int32_t>(framework::bus::MediaType::Audio), direction, index);
+  if (!info) return {0, framework::bus::ErrBusNotFound};
+  return {framework::bus::SpeakerArrangement(info->ChannelCount), {}};
+}
+
+errors::Error componentImpl::CanProcessSampleSize(int32_t symbolicSize) {
+  traceHostCall("IAudioProcessor.canProcessSampleSize", symbolicSize);
+  return symbolicSize == 0 ? errors::Error{} : vst3::ErrNotImplemented;
+}
+
+uint32_t componentImpl::GetLatencySamples() {
+  traceHostCall("IAudioProcessor.getLatencySamples");
+  return static_cast<uint32_t>(processor_->GetLatencySamples());
+}
+
+uint32_t componentImpl::GetTailSamples() {
+  traceHostCall("IAudioProcessor.getTailSamples");
+  return static_cast<uint32_t>(processor_->GetTailSamples());
+}
+
+errors::Error componentImpl::SetupProcessing(const ProcessSetup* setup) {
+  std::lock_guard lock(mu_);
+  if (!setup) return errors::New("setup processing: nil process setup");
+  traceHostCall("IAudioProcessor.setupProcessing", setup->MaxSamplesPerBlock, setup->ProcessMode,
+                setup->SymbolicSampleSize, setup->SampleRate);
+  sampleRateBits_.store(std::bit_cast<uint64_t>(setup->SampleRate), std::memory_order_release);
+  if (setup->MaxSamplesPerBlock > 0) maxBlockSize_ = setup->MaxSamplesPerBlock;
+  if (auto err = processor_->Initialize(setup->SampleRate, maxBlockSize_)) {
+    return errors::Errorf("setup processing: initialize processor: %w", {err});
+  }
+  if (!busConfig_) busConfig_ = processor_->GetBuses();
+  // The process context built from this setup arrives with the processing framework;
+  // until then a setup prepares the processor but cannot process audio.
+  return vst3::ErrNotImplemented;
+}
+
+errors::Error componentImpl::SetProcessing(bool processing) {
+  traceHostCall("IAudioProcessor.setProcessing", processing ? 1 : 0);
+  if (auto* p = As<framework::plugin::ProcessingStateProcessor>(processor_.get())) {
+    if (auto err = p->SetProcessing(processing)) return err;
+  }
+  processing_.store(processing, std::memory_order_release);
+  return {};
+}
+
+// The operations below arrive with the processing framework, the parameter and
+// state layers and the factory program list. Until then each one fails through the
+// normal error path so the host sees a refusal, never a pretended success.
+
+errors::Error componentImpl::Process(void* /*data*/) { return vst3::ErrNotImplemented; }
+
+errors::Error componentImpl::SetState(void* /*stream*/) { return vst3::ErrNotImplemented; }
+errors::Error componentImpl::GetState(void* /*stream*/) { return vst3::ErrNotImplemented; }
+errors::Error componentImpl::SetControllerState(void* /*stream*/) { return vst3::ErrNotImplemented; }
+errors::Error componentImpl::GetControllerState(void* /*stream*/) { return vst3::ErrNotImplemented; }
+
+int32_t componentImpl::GetParameterCount() {
+  traceHostCall("IEditController.getParameterCount");
+  return 0;
+}
+
+errors::Result<ParameterInfo> componentImpl::GetParameterInfo(int32_t index) {
+  traceHostCall("IEditController.getParameterInfo", index);
+  return {{}, vst3::ErrInvalidArgument};
+}
+
+errors::Result<std::string> componentImpl::GetParamStringByValue(uint32_t id, double normalized) {
+  traceHostCall("IEditController.getParamStringByValue", id, 0, 0, normalized);
+  return {{}, vst3::ErrInvalidArgument};
+}
+
+errors::Result<double> componentImpl::GetParamValueByString(uint32_t id, const std::string& /*text*/) {
+  traceHostCall("IEditController.getParamValueByString", id);
+  return {0, vst3::ErrInvalidArgument};
+}
+
+double componentImpl::NormalizedParamToPlain(uint32_t id, double normalized) {
+  traceHostCall("IEditController.normalizedParamToPlain", id, 0, 0, normalized);
+  return normalized;
+}
+
+double componentImpl::PlainParamToNormalized(uint32_t id, double plain) {
+  traceHostCall("IEditController.plainParamToNormalized", id, 0, 0, plain);
+  return plain;
+}
+
+double componentImpl::GetParamNormalized(uint32_t id) {
+  traceHostCall("IEditController.getParamNormalized", id, 0, 0, 0);
+  return 0;
+}
+
+errors::Error componentImpl::SetParamNormalized(uint32_t id, double value) {
+  traceHostCall("IEditController.setParamNormalized", id, 0, 0, value);
+  return vst3::ErrInvalidArgument;
+}
+
+bool componentImpl::HasMIDIControllerMapping() {
+  return As<framework::plugin::MIDIControllerMapper>(processor_.get()) != nullptr;
+}
+
+errors::Result<uint32_t> componentImpl::GetMIDIControllerAssignment(int32_t, int16_t, int16_t) {
+  return {0, vst3::ErrNotImplemented};
+}
+
+bool componentImpl::HasFactoryPrograms() const { return false; }
+
+errors::Result<ProgramListInfo> componentImpl::FactoryProgramListInfo() {
+  return {{}, vst3::ErrNotImplemented};
+}
+
+errors::Result<std::string> componentImpl::FactoryProgramName(int32_t, int32_t) {
+  return {{}, vst3::ErrNotImplemented};
+}
+
+double componentImpl::SampleRate() const {
+  return std::bit_cast<double>(sampleRateBits_.load(std::memory_order_acquire));
+}
+
+}  // namespace marlin::plugin
