@@ -27,8 +27,12 @@ void componentImpl::traceHostCall(const char* method, int64_t a, int64_t b, int6
 }
 
 errors::Error componentImpl::attachFactoryPrograms() {
-  if (!As<framework::plugin::FactoryProgramProvider>(processor_.get())) return {};
-  return errors::Errorf("factory program list: %w", {vst3::ErrNotImplemented});
+  auto* provider = As<framework::plugin::FactoryProgramProvider>(processor_.get());
+  if (!provider) return {};
+  auto built = newFactoryPrograms(*provider, processor_->GetParameters());
+  if (built.err) return built.err;
+  programs_ = std::move(built.value);
+  return {};
 }
 
 errors::Error componentImpl::Initialize(void* /*hostContext*/) {

@@ -7,12 +7,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "pkg/errors/errors.hpp"
 #include "pkg/framework/bus/bus.hpp"
 #include "pkg/framework/plugin/processor.hpp"
+#include "pkg/plugin/programs.hpp"
 
 namespace marlin::plugin {
 
@@ -62,6 +64,7 @@ class componentImpl {
 
   // Builds the factory program list when the processor offers one.
   errors::Error attachFactoryPrograms();
+  factoryPrograms* Programs() const { return programs_.get(); }
 
   // Reports a host call to the processor when it observes them.
   void traceHostCall(const char* method, int64_t a = 0, int64_t b = 0, int64_t c = 0,
@@ -88,12 +91,15 @@ class componentImpl {
   // Process call; data is the host's ProcessData, borrowed for this call.
   errors::Error Process(void* data);
 
-  // Component state (IComponent and IEditController::setComponentState), and the
-  // edit controller's own state; stream is the host's IBStream.
-  errors::Error SetState(void* stream);
-  errors::Error GetState(void* stream);
-  errors::Error SetControllerState(void* stream);
-  errors::Error GetControllerState(void* stream);
+  // The component state stream (IComponent get/setState, and the edit controller's
+  // calls unless the processor keeps an editor state of its own).
+  errors::Result<std::vector<uint8_t>> GetState();
+  errors::Error SetState(std::span<const uint8_t> stateData);
+  // The processor's editor state, when it provides one.
+  framework::plugin::EditorStateProvider* EditorStateProvider();
+  errors::Result<std::shared_ptr<framework::param::Registry>> parameterRegistry();
+  // After a state load: forgets a program selection still waiting for the audio thread.
+  void discardPendingProgram();
 
   // IEditController parameters
   int32_t GetParameterCount();
@@ -124,6 +130,7 @@ class componentImpl {
   std::shared_ptr<framework::bus::Configuration> fetchBuses();
 
   std::unique_ptr<framework::plugin::Processor> processor_;
+  std::unique_ptr<factoryPrograms> programs_;
   framework::plugin::HostCallObserver* hostCallObserver_ = nullptr;
   std::shared_ptr<framework::bus::Configuration> busConfig_;
   std::atomic<uint64_t> sampleRateBits_{0};

@@ -30,7 +30,12 @@ errors::Error componentImpl::SetProcessing(bool processing) {
   if (auto* p = As<framework::plugin::ProcessingStateProcessor>(processor_.get())) {
     if (auto err = p->SetProcessing(processing)) return err;
   }
+  // The program list's processing mark is up before processing starts and down only
+  // after it stopped, so a controller-side selection is never applied on the UI
+  // thread while the audio thread may be applying one too.
+  if (processing && programs_) programs_->markProcessing(true);
   processing_.store(processing, std::memory_order_release);
+  if (!processing && programs_) programs_->markProcessing(false);
   return {};
 }
 

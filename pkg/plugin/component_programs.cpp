@@ -1,23 +1,28 @@
-// The instance's factory program list.
-#include "pkg/errors/format.hpp"
+// The instance's factory program list as the host's IUnitInfo sees it.
 #include "pkg/plugin/component.hpp"
 #include "pkg/vst3/errors.hpp"
 
 namespace marlin::plugin {
 
-using framework::plugin::As;
-
-// Until the factory program list arrives, each operation here fails through the normal error
-// path so the host sees a refusal, never a pretended success.
-
-bool componentImpl::HasFactoryPrograms() const { return false; }
+bool componentImpl::HasFactoryPrograms() const { return programs_ != nullptr; }
 
 errors::Result<ProgramListInfo> componentImpl::FactoryProgramListInfo() {
-  return {{}, vst3::ErrNotImplemented};
+  if (!programs_) return {{}, vst3::ErrInvalidArgument};
+  const auto& list = programs_->list();
+  return {{list.ID, list.Name, static_cast<int32_t>(list.Names.size())}, {}};
 }
 
-errors::Result<std::string> componentImpl::FactoryProgramName(int32_t, int32_t) {
-  return {{}, vst3::ErrNotImplemented};
+errors::Result<std::string> componentImpl::FactoryProgramName(int32_t listID, int32_t index) {
+  if (!programs_) return {{}, vst3::ErrInvalidArgument};
+  const auto& list = programs_->list();
+  if (listID != list.ID || index < 0 || static_cast<size_t>(index) >= list.Names.size()) {
+    return {{}, vst3::ErrInvalidArgument};
+  }
+  return {list.Names[static_cast<size_t>(index)], {}};
+}
+
+void componentImpl::discardPendingProgram() {
+  if (programs_) programs_->discardPending();
 }
 
 }  // namespace marlin::plugin

@@ -86,6 +86,13 @@ T exportValue(const char* name, uint64_t handle, T notFound, F&& op) noexcept {
   });
 }
 
+// The component state written to / read from a host IBStream (null stream: kResultFalse).
+int32_t writeComponentState(componentImpl& c, void* stream);
+int32_t readComponentState(componentWrapper& w, void* stream);
+// The editor state of a processor that keeps one, to / from a host IBStream.
+int32_t writeEditorState(framework::plugin::EditorStateProvider& p, void* stream);
+int32_t readEditorState(framework::plugin::EditorStateProvider& p, void* stream);
+
 // An operation's error as the host's result code.
 inline int32_t resultOf(const errors::Error& err) { return err ? 1 : 0; }
 

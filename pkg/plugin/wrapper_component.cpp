@@ -2,7 +2,9 @@
 #include <cstring>
 
 #include "bridge/component.h"
+#include "pkg/framework/state/io.hpp"
 #include "pkg/plugin/helpers.hpp"
+#include "pkg/vst3/stream.hpp"
 #include "pkg/plugin/wrapper.hpp"
 
 using namespace marlin;
@@ -61,16 +63,58 @@ extern "C" tresult CoreComponentSetActive(uint64_t handle, int32_t state) {
                       [&](ComponentRef& c) { return resultOf(c.impl().SetActive(state != 0)); });
 }
 
+namespace marlin::plugin {
+
+int32_t writeComponentState(componentImpl& c, void* stream) {
+  auto state = c.GetState();
+  if (state.err) return kVst3ResultFalse;
+  auto host = vst3::NewStreamWrapper(stream);
+  if (!host) return kVst3ResultFalse;
+  auto written = host->Write(state.value);
+  return written.err || written.value != static_cast<int32_t>(state.value.size()) ? kVst3ResultFalse
+                                                                                   : kVst3ResultOk;
+}
+
+int32_t readComponentState(componentWrapper& w, void* stream) {
+  auto host = vst3::NewStreamWrapper(stream);
+  if (!host) return kVst3ResultFalse;
+  auto bytes = host->ReadAll();
+  if (bytes.err) return kVst3ResultFalse;
+  componentImpl& c = *w.component;
+  auto* latency = framework::plugin::As<framework::plugin::LatencyChangeProcessor>(&c.Processor());
+  int32_t before = latency ? c.Processor().GetLatencySamples() : 0;
+  if (c.SetState(bytes.value)) return kVst3ResultFalse;
+  if (latency && c.Processor().GetLatencySamples() != before) w.notifyLatencyChanged();
+  return kVst3ResultOk;
+}
+
+int32_t writeEditorState(framework::plugin::EditorStateProvider& p, void* stream) {
+  auto host = vst3::NewStreamWrapper(stream);
+  if (!host) return kVst3ResultFalse;
+  framework::state::BufferWriter out;
+  if (p.SaveEditorState(out)) return kVst3ResultFalse;
+  auto written = host->Write(out.Bytes());
+  return written.err || written.value != static_cast<int32_t>(out.Bytes().size()) ? kVst3ResultFalse
+                                                                                   : kVst3ResultOk;
+}
+
+int32_t readEditorState(framework::plugin::EditorStateProvider& p, void* stream) {
+  auto host = vst3::NewStreamWrapper(stream);
+  if (!host) return kVst3ResultFalse;
+  auto bytes = host->ReadAll();
+  if (bytes.err) return kVst3ResultFalse;
+  framework::state::BytesReader in(bytes.value);
+  return p.LoadEditorState(in) ? kVst3ResultFalse : kVst3ResultOk;
+}
+
+}  // namespace marlin::plugin
+
 extern "C" tresult CoreComponentSetState(uint64_t handle, void* stream) {
-  return exportResult("CoreComponentSetState", handle, [&](ComponentRef& c) -> tresult {
-    if (!stream) return kVst3ResultFalse;
-    return resultOf(c.impl().SetState(stream));
-  });
+  return exportResult("CoreComponentSetState", handle,
+                      [&](ComponentRef& c) { return readComponentState(*c, stream); });
 }
 
 extern "C" tresult CoreComponentGetState(uint64_t handle, void* stream) {
-  return exportResult("CoreComponentGetState", handle, [&](ComponentRef& c) -> tresult {
-    if (!stream) return kVst3ResultFalse;
-    return resultOf(c.impl().GetState(stream));
-  });
+  return exportResult("CoreComponentGetState", handle,
+                      [&](ComponentRef& c) { return writeComponentState(c.impl(), stream); });
 }

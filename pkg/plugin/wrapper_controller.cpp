@@ -9,24 +9,23 @@ using namespace marlin::plugin;
 extern "C" tresult CoreEditControllerSetComponentState(uint64_t handle, void* stream) {
   return exportResult("CoreEditControllerSetComponentState", handle, [&](ComponentRef& c) -> tresult {
     c.impl().traceHostCall("IEditController.setComponentState");
-    if (!stream) return kVst3ResultFalse;
-    return resultOf(c.impl().SetState(stream));
+    return readComponentState(*c, stream);
   });
 }
 
 extern "C" tresult CoreEditControllerSetState(uint64_t handle, void* stream) {
   return exportResult("CoreEditControllerSetState", handle, [&](ComponentRef& c) -> tresult {
     c.impl().traceHostCall("IEditController.setState");
-    if (!stream) return kVst3ResultFalse;
-    return resultOf(c.impl().SetControllerState(stream));
+    if (auto* editor = c.impl().EditorStateProvider()) return readEditorState(*editor, stream);
+    return readComponentState(*c, stream);
   });
 }
 
 extern "C" tresult CoreEditControllerGetState(uint64_t handle, void* stream) {
   return exportResult("CoreEditControllerGetState", handle, [&](ComponentRef& c) -> tresult {
     c.impl().traceHostCall("IEditController.getState");
-    if (!stream) return kVst3ResultFalse;
-    return resultOf(c.impl().GetControllerState(stream));
+    if (auto* editor = c.impl().EditorStateProvider()) return writeEditorState(*editor, stream);
+    return writeComponentState(c.impl(), stream);
   });
 }
 
