@@ -1,5 +1,8 @@
 // Edit-controller parameter operations and MIDI mapping.
-#include "pkg/errors/format.hpp"
+#include <algorithm>
+#include <cmath>
+
+#include "pkg/framework/param/registry.hpp"
 #include "pkg/plugin/component.hpp"
 #include "pkg/vst3/errors.hpp"
 
@@ -7,55 +10,116 @@ namespace marlin::plugin {
 
 using framework::plugin::As;
 
-// Until the parameter layer arrives, each operation here fails through the normal error
-// path so the host sees a refusal, never a pretended success.
+namespace {
+
+// A processor without a registry has no parameters: lookups find nothing.
+std::shared_ptr<framework::param::Registry> registryOf(componentImpl& c) {
+  return c.parameterRegistry().value;
+}
+
+}  // namespace
 
 int32_t componentImpl::GetParameterCount() {
   traceHostCall("IEditController.getParameterCount");
-  return 0;
+  auto registry = registryOf(*this);
+  return registry ? registry->Count() : 0;
 }
 
 errors::Result<ParameterInfo> componentImpl::GetParameterInfo(int32_t index) {
   traceHostCall("IEditController.getParameterInfo", index);
-  return {{}, vst3::ErrInvalidArgument};
+  auto registry = parameterRegistry();
+  if (registry.err) return {{}, registry.err};
+  framework::param::Parameter* p = registry.value->GetByIndex(index);
+  if (!p) return {{}, vst3::ErrInvalidArgument};
+  ParameterInfo info;
+  info.ID = p->ID();
+  info.Title = p->Name();
+  info.ShortTitle = p->ShortName();
+  info.Units = p->Unit();
+  info.StepCount = p->StepCount();
+  info.DefaultValue = p->DefaultValue();
+  info.UnitID = p->UnitID();
+  info.Flags = static_cast<int32_t>(p->Flags());
+  return {std::move(info), {}};
 }
 
 errors::Result<std::string> componentImpl::GetParamStringByValue(uint32_t id, double normalized) {
   traceHostCall("IEditController.getParamStringByValue", id, 0, 0, normalized);
-  return {{}, vst3::ErrInvalidArgument};
+  auto registry = parameterRegistry();
+  if (registry.err) return {{}, registry.err};
+  framework::param::Parameter* p = registry.value->Get(id);
+  if (!p) return {{}, vst3::ErrInvalidArgument};
+  return {p->FormatValue(normalized), {}};
 }
 
-errors::Result<double> componentImpl::GetParamValueByString(uint32_t id, const std::string& /*text*/) {
+errors::Result<double> componentImpl::GetParamValueByString(uint32_t id, const std::string& text) {
   traceHostCall("IEditController.getParamValueByString", id);
-  return {0, vst3::ErrInvalidArgument};
+  auto registry = parameterRegistry();
+  if (registry.err) return {0, registry.err};
+  framework::param::Parameter* p = registry.value->Get(id);
+  if (!p) return {0, vst3::ErrInvalidArgument};
+  return p->ParseValue(text);
 }
 
 double componentImpl::NormalizedParamToPlain(uint32_t id, double normalized) {
   traceHostCall("IEditController.normalizedParamToPlain", id, 0, 0, normalized);
-  return normalized;
+  auto registry = registryOf(*this);
+  framework::param::Parameter* p = registry ? registry->Get(id) : nullptr;
+  return p ? p->Denormalize(normalized) : normalized;
 }
 
 double componentImpl::PlainParamToNormalized(uint32_t id, double plain) {
   traceHostCall("IEditController.plainParamToNormalized", id, 0, 0, plain);
-  return plain;
+  auto registry = registryOf(*this);
+  framework::param::Parameter* p = registry ? registry->Get(id) : nullptr;
+  return p ? p->Normalize(plain) : plain;
 }
 
 double componentImpl::GetParamNormalized(uint32_t id) {
-  traceHostCall("IEditController.getParamNormalized", id, 0, 0, 0);
-  return 0;
+  auto registry = registryOf(*this);
+  auto [value, found] = registry ? registry->GetNormalized(id) : std::pair<double, bool>{0, false};
+  traceHostCall("IEditController.getParamNormalized", id, 0, 0, found ? value : 0);
+  return found ? value : 0;
 }
 
 errors::Error componentImpl::SetParamNormalized(uint32_t id, double value) {
   traceHostCall("IEditController.setParamNormalized", id, 0, 0, value);
-  return vst3::ErrInvalidArgument;
+  if (programs_ && id == programs_->list().ParameterID) return programs_->selectFromController(value);
+  auto registry = parameterRegistry();
+  if (registry.err) return registry.err;
+  framework::param::Parameter* p = registry.value->Get(id);
+  if (!p) return vst3::ErrInvalidArgument;
+  if (!std::isfinite(value)) return {};
+  double clamped = std::clamp(value, 0.0, 1.0);
+  p->SetNormalized(clamped);
+  if (auto* hook = As<framework::plugin::ControllerParameterProcessor>(processor_.get())) {
+    hook->ControllerParameterChanged(id, clamped);
+  }
+  return {};
 }
 
 bool componentImpl::HasMIDIControllerMapping() {
   return As<framework::plugin::MIDIControllerMapper>(processor_.get()) != nullptr;
 }
 
-errors::Result<uint32_t> componentImpl::GetMIDIControllerAssignment(int32_t, int16_t, int16_t) {
-  return {0, vst3::ErrNotImplemented};
+errors::Result<uint32_t> componentImpl::GetMIDIControllerAssignment(int32_t busIndex, int16_t channel,
+                                                                    int16_t controller) {
+  auto* mapper = As<framework::plugin::MIDIControllerMapper>(processor_.get());
+  if (!mapper) return {0, vst3::ErrInvalidArgument};
+  auto config = busConfig_ ? busConfig_ : processor_->GetBuses();
+  if (!config || busIndex < 0 ||
+      busIndex >= config->GetBusCount(static_cast<int32_t>(framework::bus::MediaType::Event),
+                                      static_cast<int32_t>(framework::bus::Direction::Input))) {
+    return {0, vst3::ErrInvalidArgument};
+  }
+  if (static_cast<uint16_t>(channel) >= 16 || static_cast<uint16_t>(controller) >= 130) {
+    return {0, vst3::ErrInvalidArgument};
+  }
+  auto found = mapper->MIDIControllerAssignment(busIndex, channel, controller);
+  if (!found.found) return {0, vst3::ErrInvalidArgument};
+  auto registry = processor_->GetParameters();
+  if (!registry || found.id == 0xFFFFFFFFu || !registry->Get(found.id)) return {0, vst3::ErrInvalidArgument};
+  return {found.id, {}};
 }
 
 }  // namespace marlin::plugin
