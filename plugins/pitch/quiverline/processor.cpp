@@ -8,6 +8,7 @@
 #include "pkg/errors/format.hpp"
 #include "pkg/framework/param/builder.hpp"
 #include "pkg/framework/param/registry.hpp"
+#include "pkg/framework/process/context.hpp"
 #include "pkg/framework/state/io.hpp"
 #include "pkg/vst3/errors.hpp"
 
@@ -162,6 +163,14 @@ Error processor::LoadCustomState(fw::state::Reader& source) {
 
 namespace quiverline {
 
-void processor::ProcessAudio(fw::process::Context&) {}
+void processor::ProcessAudio(fw::process::Context& ctx) {
+  // Anything but stereo in and stereo out, or no buffers yet, renders silence.
+  if (ctx.NumInputChannels() != 2 || ctx.NumOutputChannels() != 2 || channels[0].engine.Capacity() == 0) {
+    ctx.Clear();
+    return;
+  }
+  const int32_t n = ctx.NumSamples();
+  render(ctx.Input[0].data(), ctx.Input[1].data(), ctx.Output[0].data(), ctx.Output[1].data(), n);
+}
 
 }  // namespace quiverline
