@@ -1,0 +1,23 @@
+// The test module's start-up: registers the "Marlin Tests" product, whose classes are
+// processors built to misbehave or to observe in ways the shipping plug-in never
+// does. The module is built from the same core as Quiverline and loaded by the
+// host-level tests only.
+#include <memory>
+#include <mutex>
+
+#include "bridge/bridge.h"
+#include "internal/product/product.hpp"
+#include "tests/testplugin/lifecycle.hpp"
+#include "tests/testplugin/throwing.hpp"
+
+extern "C" void CoreStartup(void) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    marlin::product::MustRegister({"Marlin Tests",
+                                   {"Marlin Tests", "", ""},
+                                   {std::make_shared<marlin::testplugin::throwingClass>(),
+                                    std::make_shared<marlin::testplugin::lifecycleClass>()}});
+  });
+}
+
+__attribute__((constructor)) static void testPluginsStartup() { CoreStartup(); }
