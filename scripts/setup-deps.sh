@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs what building Quiverline needs on Debian 12; with --test also what the
+# test suite needs (GoogleTest, the JUCE host's modules and libraries, Xvfb).
+# Packages already installed are left alone, and apt is not touched at all when
+# nothing is missing.
+set -euo pipefail
+
+usage() { echo "usage: $0 [--test]" >&2; exit 2; }
+
+with_tests=0
+for arg in "$@"; do
+  case "$arg" in
+    --test) with_tests=1 ;;
+    *) usage ;;
+  esac
+done
+
+packages=(
+  build-essential g++ cmake pkg-config
+  libxcb1-dev libfreetype-dev libpng-dev libmd-dev
+  fonts-liberation2
+  libbenchmark-dev
+)
+if [[ $with_tests -eq 1 ]]; then
+  packages+=(
+    googletest libgtest-dev libgmock-dev
+    # The JUCE host: module sources, the libraries Debian's JUCE leaves out, and
+    # the X11 headers its windowing code includes (X11 itself is loaded at run time).
+    juce-modules-source libjpeg-dev zlib1g-dev
+    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    xvfb xauth
+  )
+fi
+
+missing=()
+for pkg in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == installed ]] || missing+=("$pkg")
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  echo "setup-deps: all ${#packages[@]} packages already installed"
+  exit 0
+fi
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  command -v sudo >/dev/null || { echo "setup-deps: not root and no sudo; install: ${missing[*]}" >&2; exit 1; }
+  sudo=(sudo)
+fi
+
+echo "setup-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
