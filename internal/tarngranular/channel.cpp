@@ -1,0 +1,133 @@
+#include "internal/tarngranular/channel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace marlin::tarngranular {
+
+bool Channel::Supports(InstructionSet set) {
+  __builtin_cpu_init();
+  switch (set) {
+    case InstructionSet::Baseline:
+      return true;
+    case InstructionSet::Avx2:
+      return __builtin_cpu_supports("avx2");
+    case InstructionSet::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+  }
+  return false;
+}
+
+Channel::InstructionSet Channel::Best() {
+  if (Supports(InstructionSet::Avx512)) return InstructionSet::Avx512;
+  if (Supports(InstructionSet::Avx2)) return InstructionSet::Avx2;
+  return InstructionSet::Baseline;
+}
+
+Channel::Channel() {
+  lanes_.kernel = &processLiteral;
+  Use(Best());
+}
+
+// The stage counts from which the vector kernels beat the scalar one, as measured
+// with bench/grain_engine_bench on an AVX-512 processor: below them the latency of
+// the vector conversions outweighs the work they share.
+void Channel::Use(InstructionSet set) {
+  switch (set) {
+    case InstructionSet::Baseline:
+      return Use(set, kMaxStages + 1);
+    case InstructionSet::Avx2:
+      return Use(set, 7);
+    case InstructionSet::Avx512:
+      return Use(set, 6);
+  }
+  Use(set, kMaxStages + 1);
+}
+
+void Channel::Use(InstructionSet set, int64_t vectorFrom) {
+  if (!Supports(set)) throw std::invalid_argument("tarngranular: instruction set not supported by this processor");
+  if (vectorFrom < 1 || vectorFrom > kMaxStages + 1) throw std::invalid_argument("tarngranular: crossover outside 1 to 17");
+  set_ = set;
+  lanes_.vectorFrom = vectorFrom;
+  switch (set) {
+    case InstructionSet::Baseline:
+      lanes_.vectorised = nullptr;
+      break;
+    case InstructionSet::Avx2:
+      lanes_.vectorised = &processLanes4Avx2;
+      break;
+    case InstructionSet::Avx512:
+      lanes_.vectorised = &processLanes8Avx512;
+      break;
+  }
+  chooseKernel(lanes_);
+}
+
+void Channel::Reserve(int64_t n) {
+  if (Capacity() >= n) return;
+  std::vector<float> grown(static_cast<size_t>(n), 0.0f);
+  std::copy(buffer_.begin(), buffer_.end(), grown.begin());
+  buffer_.swap(grown);
+}
+
+void Channel::clearStage(int64_t i) {
+  lanes_.state[i] = 0;
+  lanes_.envelope[i] = 0;
+  lanes_.offset[i] = 0;
+  lanes_.fractional[i] = 0;
+}
+
+void Channel::Configure(int64_t size, int64_t count, double pitch) {
+  if (size < 1 || size > Capacity()) throw std::out_of_range("tarngranular: grain size outside the reserved buffer");
+  if (count < 1 || count > kMaxStages) throw std::out_of_range("tarngranular: stage count outside 1 to 16");
+  laneState& s = lanes_;
+
+  if (size != s.size || count != s.count) {
+    // Samples below the old size stay; only the newly used part starts silent.
+    if (size > s.size) std::fill(buffer_.begin() + s.size, buffer_.begin() + size, 0.0f);
+    if (s.position >= size) s.position = 0;
+    s.size = size;
+    // Stages that fall away are zeroed; so are the lanes past the old count, which
+    // the vectorised kernels run as padding but which count as zero stages.
+    for (int64_t i = std::min(count, s.count); i < kMaxStages; ++i) clearStage(i);
+    s.count = count;
+
+    // Stage 0 keeps running; the others are spread evenly ahead of it, each with an
+    // envelope phase equal to its delay over the size, so that with a rising pitch a
+    // stage's window closes exactly where its read point crosses the write point.
+    const double sz = static_cast<double>(size);
+    const double b = static_cast<double>(s.fractional[0]) + static_cast<double>(s.offset[0]);
+    const double d = b / sz;
+    s.envelope[0] = d;
+    const double e = 1.0 / static_cast<double>(count);
+    for (int64_t i = 1; i < count; ++i) {
+      const double m = (static_cast<double>(i) * e) + d;
+      s.envelope[i] = m > 1 ? m - (std::ceil(m) - 1) : m;
+      const double delay = ((static_cast<double>(i) * e) * sz) + b;
+      // Rounding 0.500001 + delay to even floors the delay, except within about a
+      // millionth below the next integer, where it rounds up and leaves a tiny
+      // negative fractional.
+      const int64_t t = static_cast<int64_t>(std::nearbyint(0.500001 + delay));
+      s.offset[i] = t - 1;
+      s.fractional[i] = static_cast<float>(delay - static_cast<double>(s.offset[i]));
+      if (s.offset[i] > size) s.offset[i] = ((t - 2) % size) + 1;
+    }
+    s.stageMix = e;
+  }
+  if (pitch != pitch_ || std::isnan(pitch) || std::isnan(pitch_)) {
+    s.sampleStep = std::exp2(pitch / 12.0) - 1.0;
+    pitch_ = pitch;
+  }
+  s.envelopeStep = std::fabs(s.sampleStep / static_cast<double>(size));
+  chooseKernel(s);
+}
+
+grainStage Channel::Stage(int64_t i) const {
+  if (i < 0 || i >= kMaxStages) throw std::out_of_range("tarngranular: stage index outside 0 to 15");
+  if (i >= lanes_.count) return grainStage{};
+  return grainStage{lanes_.state[i], lanes_.envelope[i], lanes_.fractional[i], lanes_.offset[i]};
+}
+
+}  // namespace marlin::tarngranular

@@ -1,0 +1,78 @@
+// The grain engine of one audio channel: a circular buffer read by up to 16 grain
+// stages at evenly spread, drifting fractional delays, each under a triangular
+// window. The output is fixed bit for bit, so every value keeps the width it is
+// defined with and every sum is taken in its defined order; the speed comes only
+// from arranging independent work so that it can overlap, never from changing it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "internal/tarngranular/lanes.hpp"
+
+namespace marlin::tarngranular {
+
+// One grain voice as a record, the way owners and tests see it.
+struct grainStage {
+  double state = 0;      // all-pass memory: previous input minus coefficient times previous output
+  double envelope = 0;   // phase of the triangular window, normally in [0, 1)
+  float fractional = 0;  // fractional part of the read point, also the all-pass coefficient
+  int64_t offset = 0;    // integer part of the read point, counted from the write position
+};
+
+class Channel {
+ public:
+  Channel();
+
+  // The length of the buffer: the largest size Configure accepts.
+  int64_t Capacity() const { return static_cast<int64_t>(buffer_.size()); }
+
+  // Grows the buffer to exactly n samples, keeping the old samples at their indices.
+  // Never shrinks. The only call that allocates.
+  void Reserve(int64_t n);
+
+  // Sets grain length (1..Capacity), stage count (1..16) and pitch in semitones.
+  // Re-spreads the stages only when size or count change; a pitch change only
+  // changes the drift rate. Throws std::out_of_range on a size or count outside
+  // those bounds.
+  void Configure(int64_t size, int64_t count, double pitch);
+
+  // Writes one input sample and returns the sum of the active stages. Throws
+  // std::logic_error before the first Configure.
+  float Process(float input) { return lanes_.kernel(lanes_, buffer_.data(), input); }
+
+  // Inspection of the state, for owners and tests. Stages from Count() on are zero.
+  grainStage Stage(int64_t i) const;
+  int64_t Size() const { return lanes_.size; }
+  int64_t Count() const { return lanes_.count; }
+  int64_t Position() const { return lanes_.position; }
+  double StageMix() const { return lanes_.stageMix; }
+  double Pitch() const { return pitch_; }
+  double SampleStep() const { return lanes_.sampleStep; }
+  double EnvelopeStep() const { return lanes_.envelopeStep; }
+  const std::vector<float>& Buffer() const { return buffer_; }
+
+  // The instruction set of the kernels that run the stages: at construction the
+  // best the processor offers. Below a crossover stage count a scalar kernel runs,
+  // from it a vector kernel (none for Baseline). Every choice gives the same output
+  // bits; tests pin each in turn, and the crossover too, to check every path.
+  enum class InstructionSet { Baseline, Avx2, Avx512 };
+  static bool Supports(InstructionSet set);
+  static InstructionSet Best();
+  InstructionSet Using() const { return set_; }
+  // Throws std::invalid_argument for a set the processor lacks.
+  void Use(InstructionSet set);
+  // The same with the crossover given: from vectorFrom stages on (1 to 17; 17
+  // means never) the vector kernel runs.
+  void Use(InstructionSet set, int64_t vectorFrom);
+
+ private:
+  void clearStage(int64_t i);
+
+  std::vector<float> buffer_;
+  laneState lanes_;
+  double pitch_ = 0;
+  InstructionSet set_ = InstructionSet::Baseline;
+};
+
+}  // namespace marlin::tarngranular

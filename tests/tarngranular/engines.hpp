@@ -1,0 +1,74 @@
+// Runs a test body against each engine the tests hold to the same values: the plain
+// transcription, and the optimised Channel with each instruction set this processor
+// offers (the narrower sets stand in for processors without the wider ones), each
+// once with its usual crossover between scalar and vector kernel and once with the
+// vector kernel at every stage count.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "internal/tarngranular/channel.hpp"
+#include "tests/tarngranular/reference_channel.hpp"
+
+namespace marlin::tarngranular::testing {
+
+struct engine {
+  bool reference = false;
+  Channel::InstructionSet set = Channel::InstructionSet::Baseline;
+  bool vectorEverywhere = false;
+};
+
+inline const auto kChannels = ::testing::Values(engine{false, Channel::InstructionSet::Baseline, false},
+                                                engine{false, Channel::InstructionSet::Avx2, false},
+                                                engine{false, Channel::InstructionSet::Avx2, true},
+                                                engine{false, Channel::InstructionSet::Avx512, false},
+                                                engine{false, Channel::InstructionSet::Avx512, true});
+inline const auto kEngines = ::testing::Values(engine{true}, engine{false, Channel::InstructionSet::Baseline, false},
+                                               engine{false, Channel::InstructionSet::Avx2, false},
+                                               engine{false, Channel::InstructionSet::Avx2, true},
+                                               engine{false, Channel::InstructionSet::Avx512, false},
+                                               engine{false, Channel::InstructionSet::Avx512, true});
+
+inline std::string engineName(const ::testing::TestParamInfo<engine>& info) {
+  if (info.param.reference) return "reference";
+  std::string name = info.param.set == Channel::InstructionSet::Avx512 ? "avx512"
+                     : info.param.set == Channel::InstructionSet::Avx2 ? "avx2"
+                                                                        : "baseline";
+  return info.param.vectorEverywhere ? name + "_vectorEverywhere" : name;
+}
+
+inline void PrintTo(const engine& e, std::ostream* os) { *os << engineName(::testing::TestParamInfo<engine>(e, 0)); }
+
+inline bool offered(const engine& e) { return e.reference || Channel::Supports(e.set); }
+
+// A fresh optimised channel set up as the engine names; the processor must offer
+// the instruction set.
+inline void setUp(Channel& c, const engine& e) {
+  if (e.vectorEverywhere) {
+    c.Use(e.set, 1);
+  } else {
+    c.Use(e.set);
+  }
+}
+
+// Calls body with a fresh engine of the kind named; returns false when this
+// processor lacks the instruction set.
+template <typename Body>
+bool withEngine(const engine& e, Body&& body) {
+  if (!offered(e)) return false;
+  if (e.reference) {
+    reference::Channel c;
+    body(c);
+    return true;
+  }
+  Channel c;
+  setUp(c, e);
+  body(c);
+  return true;
+}
+
+}  // namespace marlin::tarngranular::testing
