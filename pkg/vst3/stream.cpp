@@ -25,7 +25,9 @@ errors::Result<int32_t> StreamWrapper::Read(std::span<uint8_t> buf) {
   int32_t done = 0;
   tresult r = bstream_read(stream_, buf.data(), n, &done);
   if (r != kVst3ResultOk) return {0, StreamError("read", r)};
-  if (done < 0) return {0, ErrInvalidLength};
+  // A count beyond what was asked for would have callers use bytes past the end of
+  // their buffer.
+  if (done < 0 || done > n) return {0, ErrInvalidLength};
   return {done, {}};
 }
 

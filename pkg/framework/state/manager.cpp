@@ -120,11 +120,13 @@ errors::Error Manager::loadCustom(Reader& r, uint32_t version) const {
       if (auto err = Skip(r, length)) return errors::Errorf("skip custom state: %w", {err});
       return ErrNoCustomLoader;
     }
-    LimitedReader limited(r, length);
-    if (auto err = customLoad_(limited)) return errors::Errorf("load custom state: %w", {err});
-    if (limited.Left() > 0) {
-      if (auto err = Skip(r, limited.Left())) return errors::Errorf("skip trailing custom state: %w", {err});
-    }
+    // The loader sees the block only once all of it has arrived: a stream that ends
+    // inside the block must leave the processor's own state untouched as well. What
+    // the loader leaves unread is skipped with the rest of the buffer.
+    std::vector<uint8_t> payload(static_cast<size_t>(length));
+    if (auto err = ReadFull(r, payload)) return errors::Errorf("read custom state: %w", {err});
+    BytesReader block(payload);
+    if (auto err = customLoad_(block)) return errors::Errorf("load custom state: %w", {err});
     return {};
   }
   if (!customLoad_) {
