@@ -1,4 +1,6 @@
 // Exported functions of IUnitInfo's program list.
+#include <cstring>
+
 #include "bridge/component.h"
 #include "pkg/plugin/helpers.hpp"
 #include "pkg/plugin/wrapper.hpp"
@@ -18,6 +20,7 @@ extern "C" tresult CoreFactoryProgramListInfo(uint64_t handle, Vst3ProgramListIn
     if (!c) return kVst3ResultFalse;
     auto res = c.impl().FactoryProgramListInfo();
     if (res.err) return kVst3ResultFalse;
+    std::memset(info, 0, sizeof *info);
     info->id = res.value.ID;
     copyStringToTChar(res.value.Name, info->name);
     info->programCount = res.value.ProgramCount;
