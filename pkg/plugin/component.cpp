@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "pkg/errors/format.hpp"
+#include "pkg/plugin/process_resources.hpp"
 #include "pkg/vst3/errors.hpp"
 
 namespace marlin::plugin {
@@ -11,8 +12,11 @@ using framework::plugin::As;
 
 componentImpl::componentImpl(std::unique_ptr<framework::plugin::Processor> processor)
     : processor_(std::move(processor)) {
+  auto params = processor_->GetParameters();
   hostCallObserver_ = As<framework::plugin::HostCallObserver>(processor_.get());
   maxBlockSize_ = kDefaultMaxBlockSize;
+  processOwned_ = newInitialProcessResources(std::move(params));
+  processCtx_.store(processOwned_.get(), std::memory_order_seq_cst);
 }
 
 componentImpl::~componentImpl() = default;
@@ -88,6 +92,12 @@ errors::Error componentImpl::ActivateBus(int32_t mediaType, int32_t direction, i
 errors::Error componentImpl::SetActive(bool active) {
   traceHostCall("IComponent.setActive", active ? 1 : 0);
   std::lock_guard lock(mu_);
+  if (!active) {
+    if (processOwned_) {
+      processOwned_->ctx.ResetParameterChanges();
+      processOwned_->ctx.ClearAllEvents();
+    }
+  }
   return processor_->SetActive(active);
 }
 

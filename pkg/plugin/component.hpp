@@ -14,11 +14,13 @@
 #include "pkg/errors/errors.hpp"
 #include "pkg/framework/bus/bus.hpp"
 #include "pkg/framework/plugin/processor.hpp"
+#include "pkg/framework/process/context.hpp"
 #include "pkg/plugin/programs.hpp"
 
 namespace marlin::plugin {
 
 struct componentWrapper;
+struct processResources;
 
 // The host's processing setup as the instance receives it.
 struct ProcessSetup {
@@ -123,11 +125,21 @@ class componentImpl {
   double SampleRate() const;
   int32_t MaxBlockSize() const { return maxBlockSize_; }
   bool Processing() const { return processing_.load(std::memory_order_acquire); }
+  // The current process context; it stays valid while the caller holds it, even
+  // across a processing setup that replaces it. Takes the instance lock: not for
+  // the audio thread.
+  std::shared_ptr<framework::process::Context> ProcessContext();
 
  private:
   // The bus configuration kept from initialisation, or, before it, the processor's
   // answer for this one query.
   std::shared_ptr<framework::bus::Configuration> fetchBuses();
+  // Publishes a new process context (under mu_). A replaced one stays alive until no
+  // process call can still be using it, and is freed here, never on the audio thread.
+  void publishProcessResources(std::shared_ptr<processResources> next);
+  // A program selection deferred while processing takes effect at the start of the
+  // block, with the block's collected changes in view.
+  void applyPendingProgram(std::span<const framework::process::ParameterChange> changes);
 
   std::unique_ptr<framework::plugin::Processor> processor_;
   std::unique_ptr<factoryPrograms> programs_;
@@ -139,6 +151,12 @@ class componentImpl {
   bool terminated_ = false;
   std::mutex mu_;
   componentWrapper* wrapper_ = nullptr;
+  // The current process context: owned in processOwned_, read by process calls
+  // through processCtx_, each of which counts itself in processCallsInFlight_.
+  std::shared_ptr<processResources> processOwned_;                  // under mu_
+  std::vector<std::shared_ptr<processResources>> retiredContexts_;  // under mu_
+  std::atomic<processResources*> processCtx_{nullptr};
+  std::atomic<int32_t> processCallsInFlight_{0};
 };
 
 }  // namespace marlin::plugin

@@ -1,17 +1,215 @@
-// Processing setup and the process call.
+// Processing setup and the process call: the checks, the transport copy, the
+// mapping of host buffers onto channel views, the collection of parameter changes
+// and the block cut into chunks at their sample offsets.
+#include <algorithm>
 #include <bit>
+#include <utility>
 
+#include "bridge/bridge.h"
 #include "pkg/errors/format.hpp"
+#include "pkg/framework/param/parameter.hpp"
 #include "pkg/plugin/component.hpp"
+#include "pkg/plugin/midi_input.hpp"
+#include "pkg/plugin/midi_output.hpp"
+#include "pkg/plugin/process_resources.hpp"
 #include "pkg/vst3/errors.hpp"
 
 namespace marlin::plugin {
 
 using framework::plugin::As;
+namespace process = framework::process;
+namespace bus = framework::bus;
+
+namespace {
+
+// Made once, so that even a refused process call allocates nothing.
+const errors::Error errNilProcessSetup = errors::New("setup processing: nil process setup");
+const errors::Error errNilProcessData = errors::New("process: nil process data");
+const errors::Error errNotSetUp = errors::New("process: processing not set up");
+const errors::Error errSampleSize = errors::New("process: host requested an unsupported sample size");
+
+void copyTransport(process::TransportInfo& t, const Vst3ProcessContext* host) {
+  t = {};
+  if (!host) return;
+  const uint32_t state = host->state;
+  auto has = [state](uint32_t bit) { return (state & bit) != 0; };
+  t.IsPlaying = has(kVst3Playing);
+  t.IsRecording = has(kVst3Recording);
+  t.IsCycling = has(kVst3CycleActive);
+  if ((t.HasTempo = has(kVst3TempoValid))) t.Tempo = host->tempo;
+  if ((t.HasTimeSignature = has(kVst3TimeSigValid))) {
+    t.TimeSigNumerator = host->timeSigNumerator;
+    t.TimeSigDenominator = host->timeSigDenominator;
+  }
+  if ((t.HasMusicalTime = has(kVst3ProjectTimeMusicValid))) t.ProjectTimeMusic = host->projectTimeMusic;
+  if ((t.HasBarPosition = has(kVst3BarPositionValid))) t.BarPositionMusic = host->barPositionMusic;
+  if ((t.HasCycle = has(kVst3CycleValid))) {
+    t.CycleStartMusic = host->cycleStartMusic;
+    t.CycleEndMusic = host->cycleEndMusic;
+  }
+  t.ProjectTimeSamples = host->projectTimeSamples;
+  if ((t.HasContinuousTime = has(kVst3ContTimeValid))) t.ContinuousTimeSamples = host->continousTimeSamples;
+  if (has(kVst3ClockValid)) t.SamplesToNextClock = host->samplesToNextClock;
+}
+
+// The i-th host bus belongs to the i-th bus view; host buses beyond the
+// configuration's are ignored.
+void mapBuses(process::Context& ctx, bus::Direction dir, const Vst3AudioBusBuffers* host, int32_t count) {
+  if (!ctx.Buses || count <= 0 || !host) return;
+  auto views = ctx.Buses->BlockBuses(dir);
+  const size_t n = std::min(static_cast<size_t>(count), views.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto& info = views[i].BusInfo;
+    if (!info.Active() || info.ChannelCount != host[i].numChannels) continue;
+    if (!host[i].channelBuffers32) continue;
+    ctx.MapBusChannels(dir, i, host[i].channelBuffers32, info.ChannelCount);
+  }
+}
+
+void collectParameterChanges(processResources& r, void* changes) {
+  if (!changes) return;
+  const int32_t queues = parameterChanges_getParameterCount(changes);
+  for (int32_t q = 0; q < queues; ++q) {
+    void* queue = parameterChanges_getParameterData(changes, q);
+    if (!queue) continue;
+    const uint32_t id = paramValueQueue_getParameterId(queue);
+    const int32_t points = paramValueQueue_getPointCount(queue);
+    for (int32_t i = 0; i < points; ++i) {
+      if (paramValueQueue_getPoint(queue, i, &r.cSampleOffset, &r.cValue) != kVst3ResultOk) continue;
+      r.ctx.AddParameterChange({id, r.cValue, r.cSampleOffset});
+    }
+  }
+}
+
+// The chunk's channels: each block channel narrowed to [start, end), bus by bus, with
+// the chunk bus view i standing for block bus view i.
+void narrowChannels(std::span<process::BusBuffers> block, std::vector<process::Channel>& chunk,
+                    std::span<process::BusBuffers> chunkBuses, size_t start, size_t end) {
+  chunk.clear();
+  for (size_t i = 0; i < block.size(); ++i) {
+    const size_t first = chunk.size();
+    for (auto ch : block[i].Channels) {
+      if (ch.size() > start) chunk.push_back(ch.subspan(start, std::min(ch.size(), end) - start));
+    }
+    chunkBuses[i].Channels = std::span<process::Channel>(chunk.data() + first, chunk.size() - first);
+  }
+}
+
+void narrowChannels(std::span<process::Channel> block, std::vector<process::Channel>& chunk, size_t start,
+                    size_t end) {
+  chunk.clear();
+  for (auto ch : block) {
+    if (ch.size() > start) chunk.push_back(ch.subspan(start, std::min(ch.size(), end) - start));
+  }
+}
+
+// One process call's run through the processor: the whole block at once, or chunk
+// by chunk with the parameter change groups applied between the chunks.
+class blockRun {
+ public:
+  blockRun(componentImpl& c, processResources& r, const Vst3ProcessData& data)
+      : c_(c), r_(r), ctx_(r.ctx), data_(data) {}
+
+  void processWhole() {
+    publishInputEvents(r_, 0, ctx_.NumSamples());
+    c_.Processor().ProcessAudio(ctx_);
+    sendOutputNotes(r_, data_.outputEvents, 0);
+  }
+
+  // Changes at offset 0 or below apply before any audio, changes at N or beyond
+  // after all of it; every distinct offset in between starts a chunk.
+  void processSampleAccurately() {
+    const int32_t n = ctx_.NumSamples();
+    const auto blockInput = ctx_.Input;
+    const auto blockOutput = ctx_.Output;
+    const auto changes = ctx_.GetParameterChanges();
+    int32_t last = 0;
+    size_t i = 0;
+    while (i < changes.size()) {
+      const int32_t offset = changes[i].SampleOffset;
+      size_t j = i + 1;
+      while (j < changes.size() && changes[j].SampleOffset == offset) ++j;
+      const int32_t boundary = std::min(offset, n);
+      if (last < boundary) {
+        processChunk(last, boundary);
+        last = boundary;
+      }
+      const auto group = changes.subspan(i, j - i);
+      for (const auto& ch : group) {
+        c_.traceHostCall("IAudioProcessor.process.parameter", ch.ParamID, ch.SampleOffset, 0, ch.Value);
+      }
+      applyParameterChanges(group);
+      i = j;
+    }
+    if (last < n) processChunk(last, n);
+    ctx_.Input = blockInput;
+    ctx_.Output = blockOutput;
+  }
+
+ private:
+  void processChunk(int32_t start, int32_t end) {
+    const int32_t blockSamples = ctx_.NumSamples();
+    ctx_.SetNumSamples(end - start);
+    const auto from = static_cast<size_t>(start);
+    const auto to = static_cast<size_t>(end);
+    if (auto* buses = ctx_.Buses) {
+      narrowChannels(buses->BlockInputBuses(), r_.chunkInput, r_.chunkInputBuses, from, to);
+      narrowChannels(buses->BlockOutputBuses(), r_.chunkOutput, r_.chunkOutputBuses, from, to);
+      buses->InputBuses = r_.chunkInputBuses;
+      buses->OutputBuses = r_.chunkOutputBuses;
+    } else {
+      narrowChannels(ctx_.Input, r_.chunkInput, from, to);
+      narrowChannels(ctx_.Output, r_.chunkOutput, from, to);
+    }
+    ctx_.Input = r_.chunkInput;
+    ctx_.Output = r_.chunkOutput;
+    publishInputEvents(r_, start, end);
+
+    const process::TransportInfo block = ctx_.Transport;
+    const bool advanced = ctx_.Transport.Advance(start, ctx_.SampleRate);
+    c_.Processor().ProcessAudio(ctx_);
+    sendOutputNotes(r_, data_.outputEvents, start);
+
+    if (advanced) ctx_.Transport = block;
+    if (auto* buses = ctx_.Buses) {
+      buses->InputBuses = buses->BlockInputBuses();
+      buses->OutputBuses = buses->BlockOutputBuses();
+    }
+    ctx_.SetNumSamples(blockSamples);
+  }
+
+  // A group's program changes first, then every other change in collection order.
+  void applyParameterChanges(std::span<const process::ParameterChange> group) {
+    factoryPrograms* programs = c_.Programs();
+    const uint32_t programID = programs ? programs->list().ParameterID : 0;
+    if (programs) {
+      for (const auto& ch : group) {
+        int32_t index = 0;
+        if (ch.ParamID == programID && programs->index(ch.Value, index)) programs->applyIndex(index);
+      }
+    }
+    auto* automation = As<framework::plugin::AutomationParameterProcessor>(&c_.Processor());
+    const auto registry = automation ? c_.Processor().GetParameters() : nullptr;
+    for (const auto& ch : group) {
+      if (programs && ch.ParamID == programID) continue;
+      ctx_.ApplyParameterChange(ch);
+      if (automation && registry && framework::param::isFinite(ch.Value) && registry->Get(ch.ParamID)) {
+        automation->AutomationParameterChanged(ch.ParamID, framework::param::clamp01(ch.Value));
+      }
+    }
+  }
+
+  componentImpl& c_;
+  processResources& r_;
+  process::Context& ctx_;
+  const Vst3ProcessData& data_;
+};
+
+}  // namespace
 
 errors::Error componentImpl::SetupProcessing(const ProcessSetup* setup) {
   std::lock_guard lock(mu_);
-  if (!setup) return errors::New("setup processing: nil process setup");
+  if (!setup) return errNilProcessSetup;
   traceHostCall("IAudioProcessor.setupProcessing", setup->MaxSamplesPerBlock, setup->ProcessMode,
                 setup->SymbolicSampleSize, setup->SampleRate);
   sampleRateBits_.store(std::bit_cast<uint64_t>(setup->SampleRate), std::memory_order_release);
@@ -20,9 +218,25 @@ errors::Error componentImpl::SetupProcessing(const ProcessSetup* setup) {
     return errors::Errorf("setup processing: initialize processor: %w", {err});
   }
   if (!busConfig_) busConfig_ = processor_->GetBuses();
-  // The process context built from this setup arrives with the processing framework;
-  // until then a setup prepares the processor but cannot process audio.
-  return vst3::ErrNotImplemented;
+  publishProcessResources(newProcessResources(processor_->GetParameters(), maxBlockSize_, busConfig_, *processor_));
+  return {};
+}
+
+void componentImpl::publishProcessResources(std::shared_ptr<processResources> next) {
+  processResources* published = next.get();
+  retiredContexts_.push_back(std::exchange(processOwned_, std::move(next)));
+  processCtx_.store(published, std::memory_order_seq_cst);
+  // A process call counts itself in before it reads the pointer, and this store and
+  // load are ordered with those (sequentially consistent). So when no call is in
+  // flight now, every later call reads the new context, and no call can still be
+  // using a retired one; otherwise they wait for a later setup or the instance's end.
+  if (processCallsInFlight_.load(std::memory_order_seq_cst) == 0) retiredContexts_.clear();
+}
+
+std::shared_ptr<process::Context> componentImpl::ProcessContext() {
+  std::lock_guard lock(mu_);
+  if (!processOwned_) return nullptr;
+  return std::shared_ptr<process::Context>(processOwned_, &processOwned_->ctx);
 }
 
 errors::Error componentImpl::SetProcessing(bool processing) {
@@ -39,6 +253,48 @@ errors::Error componentImpl::SetProcessing(bool processing) {
   return {};
 }
 
-errors::Error componentImpl::Process(void* /*data*/) { return vst3::ErrNotImplemented; }
+// A program selection the controller side deferred while processing is applied
+// here, before the block's own changes are sorted and applied.
+void componentImpl::applyPendingProgram(std::span<const process::ParameterChange> /*changes*/) {}
+
+errors::Error componentImpl::Process(void* raw) {
+  auto* data = static_cast<Vst3ProcessData*>(raw);
+  if (!data) return errNilProcessData;
+  if (!processing_.load(std::memory_order_acquire)) return {};
+  // Counted in for the whole call: a setup that publishes a new context meanwhile
+  // leaves this one alive until the call has returned.
+  processCallsInFlight_.fetch_add(1, std::memory_order_seq_cst);
+  struct countOut {
+    std::atomic<int32_t>& n;
+    ~countOut() { n.fetch_sub(1, std::memory_order_release); }
+  } inFlight{processCallsInFlight_};
+  processResources* held = processCtx_.load(std::memory_order_seq_cst);
+  if (!held) return errNotSetUp;
+  traceHostCall("IAudioProcessor.process", data->numSamples, data->numInputs, data->numOutputs);
+  if (data->symbolicSampleSize != kVst3Sample32) return errSampleSize;
+
+  processResources& r = *held;
+  process::Context& ctx = r.ctx;
+  ctx.SampleRate = SampleRate();
+  ctx.ResetParameterChanges();
+  ctx.ClearAllEvents();
+  ctx.ResetChannels();
+  ctx.SetNumSamples(data->numSamples);
+  copyTransport(ctx.Transport, data->processContext);
+  mapBuses(ctx, bus::Direction::Input, data->inputs, data->numInputs);
+  mapBuses(ctx, bus::Direction::Output, data->outputs, data->numOutputs);
+  collectInputEvents(r, data->inputEvents);
+  collectParameterChanges(r, data->inputParameterChanges);
+  applyPendingProgram(ctx.GetParameterChanges());
+
+  blockRun run(*this, r, *data);
+  if (ctx.HasParameterChanges()) {
+    ctx.SortParameterChanges();
+    run.processSampleAccurately();
+  } else {
+    run.processWhole();
+  }
+  return {};
+}
 
 }  // namespace marlin::plugin

@@ -7,7 +7,9 @@
 
 #include "bridge/bridge.h"
 #include "internal/product/product.hpp"
+#include "tests/testplugin/echo.hpp"
 #include "tests/testplugin/lifecycle.hpp"
+#include "tests/testplugin/recorder.hpp"
 #include "tests/testplugin/throwing.hpp"
 
 extern "C" void CoreStartup(void) {
@@ -16,7 +18,10 @@ extern "C" void CoreStartup(void) {
     marlin::product::MustRegister({"Marlin Tests",
                                    {"Marlin Tests", "", ""},
                                    {std::make_shared<marlin::testplugin::throwingClass>(),
-                                    std::make_shared<marlin::testplugin::lifecycleClass>()}});
+                                    std::make_shared<marlin::testplugin::lifecycleClass>(),
+                                    std::make_shared<marlin::testplugin::recorderClass>(),
+                                    std::make_shared<marlin::testplugin::observerClass>(),
+                                    std::make_shared<marlin::testplugin::echoClass>()}});
   });
 }
 
