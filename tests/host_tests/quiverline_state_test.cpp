@@ -229,7 +229,9 @@ std::vector<uint8_t> paddedState(const std::vector<uint8_t>& saved) {
     putU32(padding, 1000 + k);
     putF64(padding, 0.5);
   }
-  std::vector<uint8_t> b(saved.begin(), saved.begin() + 14);
+  std::vector<uint8_t> b;
+  b.reserve(saved.size() + padding.size());
+  b.insert(b.end(), saved.begin(), saved.begin() + 14);
   setU32(b, kCountAt, 405);
   b.insert(b.end(), padding.begin(), padding.end());
   b.insert(b.end(), saved.begin() + 14, saved.end());

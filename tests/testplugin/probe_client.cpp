@@ -68,7 +68,7 @@ void probeClient::automation(uint32_t id, double value) const {
 void probeClient::hostCall(const framework::plugin::HostCall& call) const {
   if (!sink_) return;
   ProbeRecord r = start(ProbeKind::HostCall);
-  r.method = call.Method.c_str();
+  r.method = call.Method.data();  // a NUL-terminated literal
   for (int i = 0; i < 3; ++i) r.ints[i] = call.Int[static_cast<size_t>(i)];
   r.value = call.Float;
   sink_(&r);

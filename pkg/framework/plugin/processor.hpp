@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pkg/errors/errors.hpp"
@@ -48,7 +49,9 @@ class Processor {
 
 // One host call as an observing processor sees it.
 struct HostCall {
-  std::string Method;
+  // Always a string literal of the framework's, so reports allocate nothing even
+  // when they come from the audio thread.
+  std::string_view Method;
   std::array<int64_t, 3> Int{};
   double Float = 0;
 };
