@@ -2,7 +2,7 @@
 # Installs the build and test dependencies and runs every test:
 #  1. build-test/: RelWithDebInfo with AddressSanitizer and UndefinedBehaviorSanitizer,
 #     the whole CTest suite (including the JUCE host under Xvfb);
-#  2. build-tsan/: ThreadSanitizer, only the tests labelled "tsan".
+#  2. build-tsan/: ThreadSanitizer, building and running only the tests labelled "tsan".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +23,36 @@ echo "== ThreadSanitizer build (build-tsan/): tests labelled tsan"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUIVERLINE_SANITIZE=thread -DQUIVERLINE_TESTS=ON \
   -DQUIVERLINE_JUCE_HOST=OFF -DQUIVERLINE_BENCH=OFF
-cmake --build build-tsan -j"$jobs"
+# Build only the programs of the tests labelled tsan, read from the test files
+# CMake wrote (CTest itself names no program before it is built). Tests found
+# by gtest_discover_tests are not listed there: if a labelled program is not a
+# target of the build, or none is found, build everything instead.
+mapfile -t tsan_programs < <(find build-tsan -name CTestTestfile.cmake -exec cat {} + | awk '
+  /^add_test\(/ {
+    name = $1; sub(/^add_test\(\[=\[/, "", name); sub(/\]=\]$/, "", name)
+    program = $2; gsub(/[")]/, "", program); programs[name] = program
+  }
+  /^set_tests_properties\(/ && /LABELS "([^"]*;)?tsan(;[^"]*)?"/ {
+    name = $1; sub(/^set_tests_properties\(\[=\[/, "", name); sub(/\]=\]$/, "", name)
+    if (name in programs) print programs[name]
+  }' | sort -u)
+known_targets=$(cmake --build build-tsan --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')
+tsan_targets=()
+for program in "${tsan_programs[@]}"; do
+  name=$(basename "$program")
+  if grep -qxF "$name" <<<"$known_targets"; then
+    tsan_targets+=("$name")
+  else
+    tsan_targets=()
+    break
+  fi
+done
+if [[ ${#tsan_targets[@]} -gt 0 ]]; then
+  echo "== building ${tsan_targets[*]}"
+  cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
+else
+  cmake --build build-tsan -j"$jobs"
+fi
 tsan_count=$(cd build-tsan && ctest -N -L tsan | sed -n 's/^Total Tests: *//p')
 if [[ "${tsan_count:-0}" -eq 0 ]]; then
   echo "== no tests are labelled tsan yet: nothing to run under ThreadSanitizer"
