@@ -255,7 +255,12 @@ errors::Error componentImpl::SetProcessing(bool processing) {
 
 // A program selection the controller side deferred while processing is applied
 // here, before the block's own changes are sorted and applied.
-void componentImpl::applyPendingProgram(std::span<const process::ParameterChange> /*changes*/) {}
+void componentImpl::applyPendingProgram(std::span<const process::ParameterChange> changes) {
+  if (!programs_) return;
+  programs_->applyPending(
+      changes, [](const process::ParameterChange& c) { return c.ParamID; },
+      [](const process::ParameterChange& c) { return c.Value; });
+}
 
 errors::Error componentImpl::Process(void* raw) {
   auto* data = static_cast<Vst3ProcessData*>(raw);

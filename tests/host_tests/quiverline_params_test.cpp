@@ -181,6 +181,62 @@ TEST_F(QuiverlineParams, SelectionWhileProcessingWaitsForTheAudioThread) {
   EXPECT_EQ(Param(4), 1.0 / 3);
 }
 
+// A processing instance and one stereo block to drive it with.
+class QuiverlineProgramsWhileProcessing : public QuiverlineParams {
+ protected:
+  void SetUp() override {
+    QuiverlineParams::SetUp();
+    ap = inst.processor.get();
+    Vst3ProcessSetup setup = MakeProcessSetup(44100, 256);
+    ASSERT_EQ(ap->vtbl->setupProcessing(ap, &setup), kVst3ResultOk);
+    ASSERT_EQ(inst.component->vtbl->setActive(inst.component.get(), 1), kVst3ResultOk);
+    ASSERT_EQ(ap->vtbl->setProcessing(ap, 1), kVst3ResultOk);
+  }
+
+  // One 256-sample block carrying the given changes of the program parameter.
+  void Process(std::vector<std::pair<int32_t, double>> programChanges = {}) {
+    auto changes = MakeHost<HostParameterChanges>();
+    for (auto [offset, value] : programChanges) changes->Add(4, offset, value);
+    block.SetParameterChanges(changes->Changes());
+    ASSERT_EQ(ap->vtbl->process(ap, block.Data(256)), kVst3ResultOk);
+  }
+
+  Vst3IAudioProcessor* ap = nullptr;
+  StereoBlock block{256};
+};
+
+TEST_F(QuiverlineProgramsWhileProcessing, APendingSelectionIsAppliedByTheNextBlock) {
+  ASSERT_EQ(SetParam(4, 1.0), kVst3ResultOk);
+  EXPECT_EQ(Param(4), 0);
+  Process();
+  EXPECT_EQ(Param(4), 1.0);
+  EXPECT_EQ(Text(1, 0), u"0.62") << "WishyWoshy's grain length";
+}
+
+TEST_F(QuiverlineProgramsWhileProcessing, TheBlocksOwnChangeOfTheSameProgramWins) {
+  ASSERT_EQ(SetParam(4, 1.0), kVst3ResultOk);
+  Process({{100, 1.0}});
+  EXPECT_EQ(Param(4), 1.0);
+  Process();  // nothing left pending
+  EXPECT_EQ(Param(4), 1.0);
+}
+
+TEST_F(QuiverlineProgramsWhileProcessing, AnotherProgramInTheBlockDefersThePendingOne) {
+  ASSERT_EQ(SetParam(4, 1.0), kVst3ResultOk);
+  Process({{100, 1.0 / 3}});
+  EXPECT_EQ(Param(4), 1.0 / 3) << "the block's own selection applies at its offset";
+  Process();
+  EXPECT_EQ(Param(4), 1.0) << "the pending selection follows in a later block";
+}
+
+TEST_F(QuiverlineProgramsWhileProcessing, AStateLoadDropsThePendingSelection) {
+  const std::vector<uint8_t> saved = GetState();
+  ASSERT_EQ(SetParam(4, 1.0), kVst3ResultOk);
+  ASSERT_EQ(SetState(inst, saved), kVst3ResultOk);
+  Process();
+  EXPECT_EQ(Param(4), 0);
+}
+
 TEST_F(QuiverlineParams, UnitInfoListsTheFactoryPrograms) {
   auto units = inst.component.Query<Vst3IUnitInfo>(Vst3IID_IUnitInfo);
   ASSERT_TRUE(units);
