@@ -28,7 +28,7 @@ class Reader;
 class Writer;
 }
 namespace marlin::plugin {
-class EditorContext;
+struct EditorContext;
 class EditorView;
 }
 
@@ -137,8 +137,8 @@ class FactoryProgramProvider {
 class EditorProvider {
  public:
   virtual ~EditorProvider() = default;
-  virtual std::unique_ptr<marlin::plugin::EditorView> CreateEditor(
-      std::shared_ptr<marlin::plugin::EditorContext> context) = 0;
+  // UI thread. The editor keeps its own copy of the context; null means no editor.
+  virtual std::unique_ptr<marlin::plugin::EditorView> CreateEditor(const marlin::plugin::EditorContext& context) = 0;
 };
 
 class EditorStateProvider {

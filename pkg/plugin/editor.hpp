@@ -1,0 +1,101 @@
+// What a plug-in's editor implements and what it gets from its instance, without
+// anything of VST3. The optional interfaces (EditorInput, ScalableEditor,
+// ResizableEditor) are found by cross-cast on the editor object at each call, never
+// cached, so an editor may offer them or not as it pleases.
+//
+// Every call on these interfaces comes from the host's UI thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "pkg/errors/errors.hpp"
+#include "pkg/plugin/editor_parameters.hpp"
+
+namespace marlin::plugin {
+
+// The window-system type exactly as the host passed it ("X11EmbedWindowID").
+using EditorPlatform = std::string_view;
+
+struct EditorSize {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  friend bool operator==(const EditorSize&, const EditorSize&) = default;
+};
+
+// A key as the host reports it: UTF-16 unit, virtual key code and modifier bits.
+struct EditorKey {
+  uint16_t Character = 0;
+  int16_t Code = 0;
+  int16_t Modifiers = 0;
+};
+
+class EditorView {
+ public:
+  virtual ~EditorView() = default;
+  // UI thread. parent is the host's native window handle.
+  virtual errors::Error Attach(EditorPlatform platform, uintptr_t parent) = 0;
+  // UI thread. The size the view starts at, in physical pixels.
+  virtual EditorSize InitialSize() = 0;
+  // UI thread. Tears the attachment down; a no-op when not attached.
+  virtual void Remove() = 0;
+  // UI thread. The host's onSize.
+  virtual errors::Error Resize(EditorSize size) = 0;
+  // UI thread.
+  virtual bool SupportsPlatform(EditorPlatform platform) = 0;
+};
+
+class EditorInput {
+ public:
+  virtual ~EditorInput() = default;
+  // UI thread, only while attached.
+  virtual void OnFocus(bool focused) = 0;
+  // UI thread, only while attached. True when handled.
+  virtual bool OnKey(EditorKey key, bool down) = 0;
+  // UI thread, only while attached. True when handled.
+  virtual bool OnWheel(float distance) = 0;
+};
+
+class ScalableEditor {
+ public:
+  virtual ~ScalableEditor() = default;
+  // UI thread. The host's content scale factor.
+  virtual errors::Error SetScaleFactor(float factor) = 0;
+};
+
+class ResizableEditor {
+ public:
+  virtual ~ResizableEditor() = default;
+  // UI thread. The nearest size the editor accepts.
+  virtual EditorSize ConstrainSize(EditorSize size) = 0;
+};
+
+// Ends a timer in the host; calling it again does nothing.
+using EditorTimerStop = std::function<void()>;
+
+// What an editor gets from its instance, copied into the editor at creation. An
+// operation whose function is absent fails with vst3::ErrNotImplemented.
+struct EditorContext {
+  using ResizeFunc = std::function<errors::Error(EditorSize)>;
+  using TimerFunc =
+      std::function<std::pair<EditorTimerStop, errors::Error>(std::chrono::nanoseconds, std::function<void()>)>;
+  using DirtyFunc = std::function<errors::Error()>;
+
+  EditorParameters Parameters{nullptr};
+  ResizeFunc resize;
+  TimerFunc startTimer;
+  DirtyFunc markDirty;
+
+  // Asks the host to resize the view; the host confirms through Resize.
+  errors::Error RequestResize(EditorSize size) const;
+  // Starts a repeating call of tick on the host's run loop (UI thread).
+  std::pair<EditorTimerStop, errors::Error> StartTimer(std::chrono::nanoseconds interval,
+                                                       std::function<void()> tick) const;
+  // Asks the host to mark the project as changed.
+  errors::Error MarkDirty() const;
+};
+
+}  // namespace marlin::plugin
