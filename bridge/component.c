@@ -5,6 +5,7 @@
 #include "bridge/component.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "bridge/bridge.h"
 #include "bridge/view.h"
@@ -191,7 +192,9 @@ static tresult controller_setComponentHandler(void* self, Vst3IComponentHandler*
   return CoreEditControllerSetComponentHandler(CONTROLLER_HANDLE, handler);
 }
 static Vst3IPlugView* controller_createView(void* self, FIDString name) {
-  return (Vst3IPlugView*)createPlugView(OWNER(EditControllerInterface), name);
+  if (name == NULL || strcmp(name, VST3_VIEW_TYPE_EDITOR) != 0) return NULL;
+  Component* c = OWNER(EditControllerInterface);
+  return (Vst3IPlugView*)createPlugView(&c->editController, c->coreComponent);
 }
 
 static const Vst3IEditControllerVtbl editControllerVtbl = {

@@ -62,6 +62,7 @@ tresult HostPlugFrame::resizeView(void* self, Vst3IPlugView* view, Vst3ViewRect*
   if (newSize) call.rect = *newSize;
   call.result = (view && newSize) ? f->resizeResult_ : kVst3InvalidArgument;
   f->record(call);
+  if (f->duringResize_) f->duringResize_(view);
   if (call.result == kVst3ResultOk && f->resizeCallsOnSize_) {
     Vst3ViewRect rect = *newSize;
     view->vtbl->onSize(view, &rect);
@@ -85,6 +86,8 @@ tresult HostPlugFrame::registerTimer(void* self, Vst3ITimerHandler* handler, Tim
   FrameCall call{"registerTimer", handler, {}, milliseconds};
   if (!handler) {
     call.result = kVst3InvalidArgument;
+  } else if (f->registerTimerResult_ != kVst3ResultOk) {
+    call.result = f->registerTimerResult_;
   } else {
     testhost::AddRef(handler);
     std::lock_guard lock(f->mu_);

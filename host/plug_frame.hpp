@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ class HostPlugFrame : public HostObject {
   // Whether resizeView calls the view's onSize with the new size before answering,
   // as hosts do when they accept the size; on by default.
   void SetResizeCallsOnSize(bool on) { resizeCallsOnSize_ = on; }
+  // Runs inside resizeView once the call is logged, before onSize: where a host may
+  // drop its view or its frame.
+  void SetDuringResize(std::function<void(Vst3IPlugView*)> f) { duringResize_ = std::move(f); }
+  // What registerTimer answers for a handler; kResultOk by default. A refused
+  // handler is not kept.
+  void SetRegisterTimerResult(tresult r) { registerTimerResult_ = r; }
 
   std::vector<FrameCall> Calls() const;
   std::vector<std::string> Methods() const;
@@ -72,6 +79,8 @@ class HostPlugFrame : public HostObject {
   bool offerRunLoop_;
   tresult resizeResult_ = kVst3ResultOk;
   bool resizeCallsOnSize_ = true;
+  std::function<void(Vst3IPlugView*)> duringResize_;
+  tresult registerTimerResult_ = kVst3ResultOk;
   mutable std::mutex mu_;
   std::vector<FrameCall> calls_;
   std::vector<timer> timers_;

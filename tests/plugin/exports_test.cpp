@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bridge/component.h"
+#include "host/stderr_capture.hpp"
 
 namespace {
 
@@ -101,6 +103,58 @@ TEST(ExportedFunctions, ValueFunctionsAnswerTheirFallback) {
     EXPECT_EQ(CoreEditControllerCreateView(h, nullptr, &scalable), 0u);
     EXPECT_EQ(scalable, 0xAB);
     CoreReleaseComponent(h);  // nothing to release, nothing to fail
+  }
+}
+
+// A view or timer handle that names nothing is a broken host contract: contained,
+// logged under the function's name, answered with kResultFalse. Arguments the
+// functions check themselves are answered first, without a look-up or a log.
+TEST(ExportedFunctions, ViewHandlesThatNameNothingAreContained) {
+  const char* x11 = VST3_PLATFORM_TYPE_X11_EMBED_WINDOW_ID;
+  for (uint64_t h : kNoInstance) {
+    SCOPED_TRACE(h);
+    Untouched<Vst3ViewRect> size;
+    Vst3ViewRect rect{0, 0, 10, 10};
+    const std::pair<const char*, std::function<tresult()>> calls[] = {
+        {"CorePlugViewSupportsPlatform", [&] { return CorePlugViewSupportsPlatform(h, x11); }},
+        {"CorePlugViewAttach", [&] { return CorePlugViewAttach(h, 7, x11); }},
+        {"CorePlugViewRemove", [&] { return CorePlugViewRemove(h); }},
+        {"CorePlugViewGetSize", [&] { return CorePlugViewGetSize(h, &size.value); }},
+        {"CorePlugViewResize", [&] { return CorePlugViewResize(h, &rect); }},
+        {"CorePlugViewCanResize", [&] { return CorePlugViewCanResize(h); }},
+        {"CorePlugViewConstrainSize", [&] { return CorePlugViewConstrainSize(h, &rect); }},
+        {"CorePlugViewWheel", [&] { return CorePlugViewWheel(h, 1); }},
+        {"CorePlugViewKey", [&] { return CorePlugViewKey(h, 'a', 0, 0, 1); }},
+        {"CorePlugViewFocus", [&] { return CorePlugViewFocus(h, 1); }},
+        {"CorePlugViewScale", [&] { return CorePlugViewScale(h, 2); }},
+    };
+    for (const auto& [name, call] : calls) {
+      SCOPED_TRACE(name);
+      marlin::testhost::StderrCapture capture;
+      EXPECT_EQ(call(), kVst3ResultFalse);
+      const std::string log = capture.Finish();
+      const std::string first = std::string("marlin: panic in ") + name + ": unknown view handle " + std::to_string(h);
+      EXPECT_EQ(log.rfind(first + "\n", 0), 0u) << log;
+    }
+    EXPECT_TRUE(size.Intact());
+    EXPECT_EQ(rect.right, 10);
+
+    marlin::testhost::StderrCapture capture;
+    CorePlugViewDestroy(h);
+    CorePlugViewTimerTick(h);
+    const std::string log = capture.Finish();
+    EXPECT_NE(log.find("marlin: panic in CorePlugViewDestroy: unknown view handle "), std::string::npos) << log;
+    EXPECT_NE(log.find("marlin: panic in CorePlugViewTimerTick: unknown timer handle "), std::string::npos) << log;
+
+    marlin::testhost::StderrCapture quiet;
+    EXPECT_EQ(CorePlugViewAttach(h, 0, x11), kVst3InvalidArgument);
+    EXPECT_EQ(CorePlugViewAttach(h, 7, nullptr), kVst3InvalidArgument);
+    EXPECT_EQ(CorePlugViewGetSize(h, nullptr), kVst3InvalidArgument);
+    EXPECT_EQ(CorePlugViewResize(h, nullptr), kVst3InvalidArgument);
+    EXPECT_EQ(CorePlugViewConstrainSize(h, nullptr), kVst3InvalidArgument);
+    EXPECT_EQ(CorePlugViewScale(h, 0), kVst3InvalidArgument);
+    EXPECT_EQ(CorePlugViewSupportsPlatform(h, nullptr), kVst3ResultFalse);
+    EXPECT_EQ(quiet.Finish(), "");
   }
 }
 

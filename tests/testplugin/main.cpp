@@ -8,6 +8,7 @@
 #include "bridge/bridge.h"
 #include "internal/product/product.hpp"
 #include "tests/testplugin/echo.hpp"
+#include "tests/testplugin/editor.hpp"
 #include "tests/testplugin/lifecycle.hpp"
 #include "tests/testplugin/recorder.hpp"
 #include "tests/testplugin/throwing.hpp"
@@ -21,7 +22,8 @@ extern "C" void CoreStartup(void) {
                                     std::make_shared<marlin::testplugin::lifecycleClass>(),
                                     std::make_shared<marlin::testplugin::recorderClass>(),
                                     std::make_shared<marlin::testplugin::observerClass>(),
-                                    std::make_shared<marlin::testplugin::echoClass>()}});
+                                    std::make_shared<marlin::testplugin::echoClass>(),
+                                    std::make_shared<marlin::testplugin::editorClass>()}});
   });
 }
 
