@@ -25,8 +25,9 @@ target_link_libraries(quiverline_core PUBLIC PkgConfig::LIBMD PkgConfig::FREETYP
                       Threads::Threads ${CMAKE_DL_LIBS})
 quiverline_warnings(quiverline_core)
 
-# Data built into the module: the caption fonts and the caption font manifest. The
-# fonts come from Debian's fonts-liberation2; FONTS.md records exactly which files ship, so a different file stops the build instead of shipping unrecorded.
+# Data built into the module: the caption fonts, the caption font manifest and the knob
+# strip. The fonts come from Debian's fonts-liberation2; FONTS.md records exactly which
+# files ship, so a different file stops the build instead of shipping unrecorded.
 include(${PROJECT_SOURCE_DIR}/cmake/Embed.cmake)
 set(QUIVERLINE_FONT_DIR /usr/share/fonts/truetype/liberation2 CACHE PATH
     "Folder with LiberationSans-Regular.ttf and LiberationSans-Bold.ttf (fonts-liberation2 2.1.5)")
@@ -47,3 +48,5 @@ foreach(font IN ITEMS
   quiverline_embed(quiverline_core marlinFontLiberationSans${style} ${path})
 endforeach()
 quiverline_embed(quiverline_core marlinFontManifest ${PROJECT_SOURCE_DIR}/internal/fontstore/fonts.manifest)
+quiverline_embed(quiverline_core quiverlineGranularDialPNG
+                 ${PROJECT_SOURCE_DIR}/plugins/pitch/quiverline/art/granular_dial.png)
