@@ -1,14 +1,20 @@
 // The module's start-up: registers Quiverline before any export answers. The bridge's
 // entry points call CoreStartup first; the constructor below also runs it while the
 // library is being loaded, so even the first call finds the class list in place.
+// Start-up also builds the caption glyph table, so that opening an editor never waits
+// for font rendering.
 #include <mutex>
 
 #include "bridge/bridge.h"
+#include "plugins/pitch/quiverline/editor_captions.hpp"
 #include "plugins/pitch/quiverline/product.hpp"
 
 extern "C" void CoreStartup(void) {
   static std::once_flag once;
-  std::call_once(once, [] { marlin::product::MustRegister(quiverline::NewProduct()); });
+  std::call_once(once, [] {
+    marlin::product::MustRegister(quiverline::NewProduct());
+    quiverline::captionTable();
+  });
 }
 
 __attribute__((constructor)) static void quiverlineStartup() { CoreStartup(); }
