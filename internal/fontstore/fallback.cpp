@@ -7,6 +7,7 @@
 #include <string>
 
 #include "internal/embed/embedded.hpp"
+#include "internal/lifetime/lifetime.hpp"
 #include "pkg/errors/format.hpp"
 
 MARLIN_EMBEDDED(marlinFontLiberationSansRegular);
@@ -27,7 +28,7 @@ void logLine(const std::string& message) {
   char stamp[32] = "0000/00/00 00:00:00 ";
   if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
   std::string line = stamp + message;
-  if (line.empty() || line.back() != '\n') line += '\n';
+  if (line.back() != '\n') line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
@@ -38,12 +39,14 @@ std::span<const uint8_t> LiberationSansRegular() { return MARLIN_EMBEDDED_BYTES(
 std::span<const uint8_t> LiberationSansBold() { return MARLIN_EMBEDDED_BYTES(marlinFontLiberationSansBold); }
 
 void Fallback(std::string_view product) {
-  // Never destroyed, like every piece of state a host's exit handlers may reach.
-  static std::mutex& mutex = *new std::mutex;
-  static std::set<std::string, std::less<>>& warned = *new std::set<std::string, std::less<>>;
+  struct warnedSet {
+    std::mutex mutex;
+    std::set<std::string, std::less<>> products;
+  };
+  static warnedSet& warned = lifetime::KeepUntilUnload(new warnedSet);
   {
-    std::lock_guard lock(mutex);
-    if (!warned.emplace(product).second) return;
+    std::lock_guard lock(warned.mutex);
+    if (!warned.products.emplace(product).second) return;
   }
   logLine(errors::Format("%s: built without the %s tag; captions use the Liberation Sans fallback (see FONTS.md)",
                          {product, kFontsTag}));

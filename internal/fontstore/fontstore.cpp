@@ -11,6 +11,7 @@
 #include <string>
 
 #include "internal/fontstore/fallback.hpp"
+#include "internal/lifetime/lifetime.hpp"
 
 namespace marlin::fontstore {
 
@@ -207,7 +208,7 @@ std::vector<uint8_t> Store::Cell(std::string_view text, double size, bool bold, 
 }
 
 Store& Default() {
-  static Store& store = *new Store;
+  static Store& store = lifetime::KeepUntilUnload(new Store);
   return store;
 }
 

@@ -3,8 +3,8 @@
 // pixels. Faces are made per (size, bold) on first request and kept; FreeType faces
 // are not safe for concurrent use, so every face operation runs under faceMutex.
 //
-// The process-wide store (Default) is never destroyed: a host may call into the
-// module from its own exit handlers, after the module's static destructors ran.
+// The process-wide store (Default) is kept until the module is unloaded, never torn
+// down by an exit handler: a host may call into the module from its own.
 #pragma once
 
 #include <cstdint>
@@ -88,7 +88,7 @@ class Store {
   std::unique_ptr<state> state_;
 };
 
-// The process's store, made on first use and never destroyed.
+// The process's store, made on first use and kept until the module is unloaded.
 Store& Default();
 
 // The operations of the process's store.

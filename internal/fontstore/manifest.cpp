@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "internal/embed/embedded.hpp"
+#include "internal/lifetime/lifetime.hpp"
 #include "pkg/errors/format.hpp"
 
 MARLIN_EMBEDDED(marlinFontManifest);
@@ -68,7 +69,7 @@ errors::Result<std::vector<Entry>> ParseManifest(std::string_view text) {
 }
 
 const std::vector<Entry>& Manifest() {
-  static const std::vector<Entry>& entries = *[] {
+  static const std::vector<Entry>& entries = lifetime::KeepUntilUnload([] {
     const std::span<const uint8_t> bytes = MARLIN_EMBEDDED_BYTES(marlinFontManifest);
     auto parsed = ParseManifest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (parsed.err) {
@@ -76,7 +77,7 @@ const std::vector<Entry>& Manifest() {
       std::abort();
     }
     return new std::vector<Entry>(std::move(parsed.value));
-  }();
+  }());
   return entries;
 }
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "host/stderr_capture.hpp"
 
@@ -11,10 +12,26 @@ namespace fs = marlin::fontstore;
 
 namespace {
 
-// "YYYY/MM/DD HH:MM:SS " and the notice for the product.
-std::string noticePattern(const std::string& product) {
-  return R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )" + product +
-         R"(: built without the marlin_fonts tag; captions use the Liberation Sans fallback \(see FONTS\.md\)\n)";
+// Whether a line is "YYYY/MM/DD HH:MM:SS " followed by the notice for the product.
+bool isNotice(const std::string& line, const std::string& product) {
+  const std::string stamp = "dddd/dd/dd dd:dd:dd ";
+  if (line.size() < stamp.size()) return false;
+  for (size_t i = 0; i < stamp.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+    if (stamp[i] == 'd' ? !digit : line[i] != stamp[i]) return false;
+  }
+  return line.substr(stamp.size()) ==
+         product + ": built without the marlin_fonts tag; captions use the Liberation Sans fallback (see FONTS.md)";
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    out.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return out;
 }
 
 }  // namespace
@@ -26,8 +43,12 @@ TEST(Fallback, LogsOncePerProduct) {
   fs::Fallback("Fallback Test B");
   fs::Fallback("Fallback Test A");
   const std::string log = capture.Finish();
-  EXPECT_TRUE(std::regex_match(log, std::regex(noticePattern("Fallback Test A") + noticePattern("Fallback Test B"))))
-      << log;
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), '\n');
+  const std::vector<std::string> got = lines(log);
+  ASSERT_EQ(got.size(), 2u) << log;
+  EXPECT_TRUE(isNotice(got[0], "Fallback Test A")) << got[0];
+  EXPECT_TRUE(isNotice(got[1], "Fallback Test B")) << got[1];
 }
 
 TEST(Fallback, TheEmbeddedFontsAreTheRecordedFiles) {

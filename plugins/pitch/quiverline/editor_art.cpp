@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "internal/embed/embedded.hpp"
+#include "internal/lifetime/lifetime.hpp"
 
 MARLIN_EMBEDDED(quiverlineGranularDialPNG);
 
@@ -59,8 +60,7 @@ std::unique_ptr<dialStrip> decodeStrip(std::span<const uint8_t> png) {
 std::span<const uint8_t> granularDialPNG() { return MARLIN_EMBEDDED_BYTES(quiverlineGranularDialPNG); }
 
 const dialStrip& granularDialStrip() {
-  // Never destroyed: an editor may still paint from a host's exit handlers.
-  static const dialStrip& strip = *decodeStrip(granularDialPNG()).release();
+  static const dialStrip& strip = marlin::lifetime::KeepUntilUnload(decodeStrip(granularDialPNG()).release());
   return strip;
 }
 

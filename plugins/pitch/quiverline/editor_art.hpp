@@ -18,8 +18,8 @@ using dialStrip = std::array<std::array<uint32_t, kDialFramePixels>, kDialFrames
 // The PNG as built into the module: 2340 × 36, 8-bit RGBA, not interlaced.
 std::span<const uint8_t> granularDialPNG();
 
-// The strip decoded from granularDialPNG on first use and kept for the life of the
-// process. The image is part of the module, so failing to decode it is fatal.
+// The strip decoded from granularDialPNG on first use and kept until the module is
+// unloaded. The image is part of the module, so failing to decode it is fatal.
 const dialStrip& granularDialStrip();
 
 }  // namespace quiverline

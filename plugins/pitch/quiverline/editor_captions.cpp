@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "internal/lifetime/lifetime.hpp"
+
 namespace quiverline {
 
 namespace {
@@ -14,7 +16,7 @@ bool isMinusDigitPair(uint8_t key) { return key >= 'A' && key <= 'J'; }
 }  // namespace
 
 const captionFont& captionTable() {
-  static const captionFont& table = *new captionFont(loadCaptionFont());
+  static const captionFont& table = marlin::lifetime::KeepUntilUnload(new captionFont(loadCaptionFont()));
   return table;
 }
 

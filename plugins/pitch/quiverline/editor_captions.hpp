@@ -46,8 +46,8 @@ struct caption {
 captionFont loadCaptionFont(marlin::fontstore::Store& store);
 captionFont loadCaptionFont();
 
-// The process's glyph table: built by the first call and never destroyed. The module's
-// start-up makes that call, so no editor ever waits for it.
+// The process's glyph table: built by the first call and kept until the module is
+// unloaded. The module's start-up makes that call, so no editor ever waits for it.
 const captionFont& captionTable();
 
 // The key string of a caption text: the titles become one key each, a trailing " ms"

@@ -3,6 +3,8 @@
 // library is being loaded, so even the first call finds the class list in place.
 // Start-up also builds the caption glyph table, so that opening an editor never waits
 // for font rendering.
+#include <cstdio>
+#include <exception>
 #include <mutex>
 
 #include "bridge/bridge.h"
@@ -13,7 +15,13 @@ extern "C" void CoreStartup(void) {
   static std::once_flag once;
   std::call_once(once, [] {
     marlin::product::MustRegister(quiverline::NewProduct());
-    quiverline::captionTable();
+    // Runs inside the host's dlopen: a failure must not end the host. The first
+    // paint tries again, inside the view's failure containment.
+    try {
+      quiverline::captionTable();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "marlin: caption glyph table: %s\n", e.what());
+    }
   });
 }
 
