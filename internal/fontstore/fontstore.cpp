@@ -212,18 +212,6 @@ Store& Default() {
   return store;
 }
 
-FaceMetrics Metrics(double size, bool bold) { return Default().Metrics(size, bold); }
-Glyph RenderGlyph(char32_t c, double size, bool bold) { return Default().RenderGlyph(c, size, bold); }
-int32_t Advance(std::string_view text, double size, bool bold) { return Default().Advance(text, size, bold); }
-int32_t Draw(std::span<uint8_t> mask, int32_t stride, int32_t rows, int32_t x, int32_t baseline,
-             std::string_view text, double size, bool bold) {
-  return Default().Draw(mask, stride, rows, x, baseline, text, size, bold);
-}
-std::vector<uint8_t> Cell(std::string_view text, double size, bool bold, int32_t width, int32_t height, int32_t x,
-                          int32_t baseline, int32_t channels) {
-  return Default().Cell(text, size, bold, width, height, x, baseline, channels);
-}
-
 std::vector<uint8_t> Tint(std::span<const uint8_t> mask, Colour background, Colour ink) {
   std::vector<uint8_t> out(mask.size() * 3);
   const uint32_t bg[3] = {background.R, background.G, background.B};

@@ -91,15 +91,6 @@ class Store {
 // The process's store, made on first use and kept until the module is unloaded.
 Store& Default();
 
-// The operations of the process's store.
-FaceMetrics Metrics(double size, bool bold);
-Glyph RenderGlyph(char32_t c, double size, bool bold);
-int32_t Advance(std::string_view text, double size, bool bold);
-int32_t Draw(std::span<uint8_t> mask, int32_t stride, int32_t rows, int32_t x, int32_t baseline,
-             std::string_view text, double size, bool bold);
-std::vector<uint8_t> Cell(std::string_view text, double size, bool bold, int32_t width, int32_t height,
-                          int32_t x, int32_t baseline, int32_t channels);
-
 // RGB bytes for a coverage mask: each byte a gives, channel by channel,
 // (background × (255 − a) + ink × a + 127) / 255, a rounded blend.
 std::vector<uint8_t> Tint(std::span<const uint8_t> mask, Colour background, Colour ink);
