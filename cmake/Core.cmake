@@ -15,13 +15,15 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBMD REQUIRED IMPORTED_TARGET libmd)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+# The editor's X11 protocol client.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
 add_library(quiverline_core STATIC ${QUIVERLINE_CORE_SOURCES})
 target_include_directories(quiverline_core PUBLIC
   ${PROJECT_SOURCE_DIR}
   ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(quiverline_core PRIVATE -fvisibility=hidden $<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>)
-target_link_libraries(quiverline_core PUBLIC PkgConfig::LIBMD PkgConfig::FREETYPE PkgConfig::LIBPNG
+target_link_libraries(quiverline_core PUBLIC PkgConfig::LIBMD PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::XCB
                       Threads::Threads ${CMAKE_DL_LIBS})
 quiverline_warnings(quiverline_core)
 

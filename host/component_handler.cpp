@@ -48,22 +48,18 @@ uint32_t HostComponentHandler::release(void* self) {
   return h->Release();
 }
 
-tresult HostComponentHandler::beginEdit(void* self, ParamID id) {
-  auto* h = HandlerFace::Of(self);
-  h->record({"beginEdit", id});
-  return h->editResult_;
-}
+tresult HostComponentHandler::beginEdit(void* self, ParamID id) { return HandlerFace::Of(self)->edit({"beginEdit", id}); }
 
 tresult HostComponentHandler::performEdit(void* self, ParamID id, ParamValue value) {
-  auto* h = HandlerFace::Of(self);
-  h->record({"performEdit", id, value});
-  return h->editResult_;
+  return HandlerFace::Of(self)->edit({"performEdit", id, value});
 }
 
-tresult HostComponentHandler::endEdit(void* self, ParamID id) {
-  auto* h = HandlerFace::Of(self);
-  h->record({"endEdit", id});
-  return h->editResult_;
+tresult HostComponentHandler::endEdit(void* self, ParamID id) { return HandlerFace::Of(self)->edit({"endEdit", id}); }
+
+tresult HostComponentHandler::edit(HandlerCall call) {
+  record(call);
+  if (editHook_) editHook_(call);
+  return editResult_;
 }
 
 tresult HostComponentHandler::restartComponent(void* self, int32_t flags) {

@@ -2,6 +2,7 @@
 // call made on it (reference counting included) in one ordered log.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ class HostComponentHandler : public HostObject {
   // What the edit calls and setDirty answer; kResultOk by default.
   void SetEditResult(tresult r) { editResult_ = r; }
   void SetDirtyResult(tresult r) { dirtyResult_ = r; }
+  // Runs inside each beginEdit, performEdit and endEdit, after it is logged and before
+  // it answers: a host that reacts to an edit within the call (re-entering the plug-in).
+  void SetEditHook(std::function<void(const HandlerCall&)> hook) { editHook_ = std::move(hook); }
 
   std::vector<HandlerCall> Calls() const;
   // The method names of the log in order.
@@ -59,12 +63,14 @@ class HostComponentHandler : public HostObject {
   static tresult finishGroupEdit(void* self);
 
   void record(HandlerCall call);
+  tresult edit(HandlerCall call);
 
   HandlerFace handler_;
   HandlerFace handler2_;
   bool offerHandler2_;
   tresult editResult_ = kVst3ResultOk;
   tresult dirtyResult_ = kVst3ResultOk;
+  std::function<void(const HandlerCall&)> editHook_;
   mutable std::mutex mu_;
   std::vector<HandlerCall> calls_;
 };
