@@ -20,18 +20,51 @@ int64_t granularX11Pixels::stride(int32_t width) const {
   return (int64_t{width} * format.BitsPerPixel + pad - 1) / pad * (pad / 8);
 }
 
-void granularX11Pixels::packRow(uint8_t* out, const uint32_t* source, int32_t width, int64_t rowBytes) const {
-  const int bytes = format.BitsPerPixel / 8;
-  const auto& red = channels[0];
-  const auto& green = channels[1];
-  const auto& blue = channels[2];
-  uint8_t* o = out;
+namespace {
+
+// One row with the byte count fixed at compile time, so the byte loop unrolls. The
+// source column (x × 277) / width is stepped along instead of divided out per pixel.
+template <int Bytes>
+uint8_t* packPixels(const granularX11Pixels& px, uint8_t* o, const uint32_t* source, int32_t width) {
+  const auto& red = px.channels[0];
+  const auto& green = px.channels[1];
+  const auto& blue = px.channels[2];
+  uint32_t shifts[Bytes];
+  for (int i = 0; i < Bytes; ++i) shifts[i] = px.shifts[i];
+  int32_t column = 0;
+  int32_t rest = 0;  // x × 277 − column × width
   for (int32_t x = 0; x < width; ++x) {
-    const uint32_t v = source[int64_t{x} * kPanelWidth / width];
-    const uint32_t pixel = red[(v >> 16) & 255] | green[(v >> 8) & 255] | blue[v & 255] | opaque;
-    for (int i = 0; i < bytes; ++i) *o++ = static_cast<uint8_t>(pixel >> shifts[i]);
+    const uint32_t v = source[column];
+    const uint32_t pixel = red[(v >> 16) & 255] | green[(v >> 8) & 255] | blue[v & 255] | px.opaque;
+    for (int i = 0; i < Bytes; ++i) *o++ = static_cast<uint8_t>(pixel >> shifts[i]);
+    rest += kPanelWidth;
+    while (rest >= width) {
+      rest -= width;
+      ++column;
+    }
   }
-  std::fill(o, out + rowBytes, uint8_t{0});
+  return o;
+}
+
+}  // namespace
+
+void granularX11Pixels::packRow(uint8_t* out, const uint32_t* source, int32_t width, int64_t rowBytes) const {
+  uint8_t* end = out;
+  switch (format.BitsPerPixel) {
+    case 8:
+      end = packPixels<1>(*this, out, source, width);
+      break;
+    case 16:
+      end = packPixels<2>(*this, out, source, width);
+      break;
+    case 24:
+      end = packPixels<3>(*this, out, source, width);
+      break;
+    case 32:
+      end = packPixels<4>(*this, out, source, width);
+      break;
+  }
+  std::fill(end, out + rowBytes, uint8_t{0});
 }
 
 Result<granularX11Pixels> granularX11Format(const xcb_setup_t* setup, const xcb_visualtype_t& visual, uint8_t depth) {
