@@ -11,6 +11,7 @@
 #include "pkg/framework/process/context.hpp"
 #include "pkg/framework/state/io.hpp"
 #include "pkg/vst3/errors.hpp"
+#include "plugins/pitch/quiverline/editor_x11_linux.hpp"
 
 namespace quiverline {
 
@@ -171,6 +172,10 @@ void processor::ProcessAudio(fw::process::Context& ctx) {
   }
   const int32_t n = ctx.NumSamples();
   render(ctx.Input[0].data(), ctx.Input[1].data(), ctx.Output[0].data(), ctx.Output[1].data(), n);
+}
+
+std::unique_ptr<marlin::plugin::EditorView> processor::CreateEditor(const marlin::plugin::EditorContext& context) {
+  return std::make_unique<granularX11>(this, context);
 }
 
 }  // namespace quiverline

@@ -54,7 +54,8 @@ class processor : public fw::plugin::Processor,
                   public fw::plugin::AutomationParameterProcessor,
                   public fw::plugin::ControllerParameterProcessor,
                   public fw::plugin::FactoryProgramProvider,
-                  public fw::plugin::StatefulProcessor {
+                  public fw::plugin::StatefulProcessor,
+                  public fw::plugin::EditorProvider {
  public:
   processor();
 
@@ -75,6 +76,10 @@ class processor : public fw::plugin::Processor,
 
   marlin::errors::Error SaveCustomState(fw::state::Writer& sink) override;
   marlin::errors::Error LoadCustomState(fw::state::Reader& source) override;
+
+  // UI thread. The X11 editor; it reads this processor's parameters while it lives,
+  // which the view's reference on the instance guarantees.
+  std::unique_ptr<marlin::plugin::EditorView> CreateEditor(const marlin::plugin::EditorContext& context) override;
 
   // Granularity's display text.
   std::string formatGrain(double plain) const;
