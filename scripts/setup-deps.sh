@@ -29,6 +29,8 @@ if [[ $with_tests -eq 1 ]]; then
     juce-modules-source libjpeg-dev zlib1g-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     xvfb xauth
+    # The editor's host-level tests move the pointer and press buttons through XTest.
+    libxcb-xtest0-dev
   )
 fi
 

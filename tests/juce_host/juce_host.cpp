@@ -4,7 +4,7 @@
 //   quiverline_juce_host [--require STAGES] <path/to/Quiverline.vst3>
 //
 // Stages, in the order they run: scan, instantiate, buses, parameters,
-// programs, process, state. Every stage runs when what it needs passed, and
+// programs, process, state, editor. Every stage runs when what it needs passed, and
 // prints one line: ok, FAIL or skipped with the reason. Only the stages named by
 // --require (comma-separated, or "all"; default all) decide the exit code, so the
 // test suite can demand exactly what the plug-in supports so far.
@@ -21,12 +21,17 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <xcb/xcb.h>
+
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -37,10 +42,10 @@ constexpr int kBlockSize = 512;
 constexpr int kChannels = 2;
 constexpr double kProcessSeconds = 3.0;
 
-enum Stage { scan, instantiate, buses, parameters, programs, process, state, stageCount };
+enum Stage { scan, instantiate, buses, parameters, programs, process, state, editor, stageCount };
 
 const std::array<const char*, stageCount> stageNames {
-    "scan", "instantiate", "buses", "parameters", "programs", "process", "state"
+    "scan", "instantiate", "buses", "parameters", "programs", "process", "state", "editor"
 };
 
 enum class Outcome { notRun, ok, failed, skipped };
@@ -158,6 +163,7 @@ public:
         runStage (programs, { instantiate }, [this] { return checkPrograms(); });
         runStage (process, { buses }, [this] { return checkProcess(); });
         runStage (state, { instantiate }, [this] { return checkState(); });
+        runStage (editor, { process }, [this] { return checkEditor(); });
 
         if (first != nullptr)
             first->releaseResources();
@@ -519,6 +525,114 @@ private:
                    + (stateA == stateB ? ", and the restored instance saves the same state" : ", though the restored instance saves a different state"));
     }
 
+    // Opens the plug-in's editor in a window of its own, as a host does, checks the size
+    // of the plug-in's X11 window at scale 1 and 2, and closes it again, all while an
+    // audio thread keeps processing blocks.
+    Verdict checkEditor()
+    {
+        auto& p = *first;
+        if (! p.hasEditor())
+            return fail ("the plug-in offers no editor");
+
+        std::atomic<bool> running { true };
+        std::atomic<int> blocks { 0 };
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (kChannels, kBlockSize);
+            juce::MidiBuffer midi;
+            while (running)
+            {
+                buffer.clear();
+                p.processBlock (buffer, midi);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+
+        const auto verdict = [&]
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> window (p.createEditorIfNeeded());
+            if (window == nullptr)
+                return fail ("createEditorIfNeeded gave no editor");
+            window->addToDesktop (0);
+            window->setVisible (true);
+            pumpMessages();
+
+            const auto atOne = pluginWindowSize();
+            if (atOne != std::pair { 277, 93 })
+                return fail ("the editor window is " + describe (atOne) + " at scale 1, expected 277 x 93");
+
+            window->setScaleFactor (2.0f);
+            pumpMessages();
+            const auto atTwo = pluginWindowSize();
+            if (atTwo != std::pair { 554, 186 })
+                return fail ("the editor window is " + describe (atTwo) + " at scale 2, expected 554 x 186");
+
+            const auto before = blocks.load();
+            window.reset();
+            pumpMessages();
+            if (pluginWindowSize() != std::pair { 0, 0 })
+                return fail ("the editor window is still there after closing the editor");
+            if (blocks.load() == before)
+                return fail ("no audio was processed while the editor closed");
+            return ok ("editor window 277 x 93 at scale 1, 554 x 186 at scale 2, closed while "
+                       + juce::String (blocks.load()) + " blocks were processed");
+        }();
+
+        running = false;
+        audio.join();
+        return verdict;
+    }
+
+    static juce::String describe (std::pair<int, int> size)
+    {
+        return size.first == 0 ? juce::String ("missing") : juce::String (size.first) + " x " + juce::String (size.second);
+    }
+
+    // The size of the plug-in's own X11 window, found by its title anywhere in the
+    // window tree; 0 x 0 when there is none.
+    static std::pair<int, int> pluginWindowSize()
+    {
+        xcb_connection_t* conn = xcb_connect (nullptr, nullptr);
+        std::pair<int, int> found { 0, 0 };
+        if (xcb_connection_has_error (conn) == 0)
+        {
+            const auto root = xcb_setup_roots_iterator (xcb_get_setup (conn)).data->root;
+            found = findWindow (conn, root);
+        }
+        xcb_disconnect (conn);
+        return found;
+    }
+
+    static std::pair<int, int> findWindow (xcb_connection_t* conn, xcb_window_t window)
+    {
+        static const std::string title = "Quiverline Editor";
+        if (auto* name = xcb_get_property_reply (conn, xcb_get_property (conn, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr))
+        {
+            const std::string value (static_cast<const char*> (xcb_get_property_value (name)), (size_t) xcb_get_property_value_length (name));
+            std::free (name);
+            if (value == title)
+            {
+                std::pair<int, int> size { 0, 0 };
+                if (auto* geometry = xcb_get_geometry_reply (conn, xcb_get_geometry (conn, window), nullptr))
+                {
+                    size = { geometry->width, geometry->height };
+                    std::free (geometry);
+                }
+                return size;
+            }
+        }
+        std::pair<int, int> found { 0, 0 };
+        if (auto* tree = xcb_query_tree_reply (conn, xcb_query_tree (conn, window), nullptr))
+        {
+            const auto* children = xcb_query_tree_children (tree);
+            for (int i = 0; i < xcb_query_tree_children_length (tree) && found.first == 0; ++i)
+                found = findWindow (conn, children[i]);
+            std::free (tree);
+        }
+        return found;
+    }
+
     //==============================================================================
     juce::File bundle;
     std::array<bool, stageCount> required;
@@ -533,7 +647,7 @@ void printUsage()
     std::fprintf (stderr,
                   "usage: quiverline_juce_host [--require STAGES] <path/to/Quiverline.vst3>\n"
                   "  STAGES: comma-separated list of scan, instantiate, buses, parameters, programs,\n"
-                  "          process, state, or \"all\" (the default)\n");
+                  "          process, state, editor, or \"all\" (the default)\n");
 }
 
 std::optional<std::array<bool, stageCount>> parseStages (const juce::String& list)
