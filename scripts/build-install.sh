@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup-deps.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)"
+cmake --preset release
+cmake --build --preset release -j"$(nproc)"
 cmake --install build
 
 echo "build-install: installed $(grep -E '^QUIVERLINE_VST3_DIR:' build/CMakeCache.txt | cut -d= -f2-)/Quiverline.vst3"

@@ -17,13 +17,14 @@ done
 
 packages=(
   build-essential g++ cmake pkg-config
-  libxcb1-dev libfreetype-dev libpng-dev libmd-dev
-  fonts-liberation2
+  libmd-dev
+  # The editor: X11 through xcb, the font rasteriser, the PNG decoder, the caption fonts.
+  libxcb1-dev libfreetype-dev libpng-dev fonts-liberation2
   libbenchmark-dev
 )
 if [[ $with_tests -eq 1 ]]; then
   packages+=(
-    googletest libgtest-dev libgmock-dev
+    libgtest-dev libgmock-dev
     # The JUCE host: module sources, the libraries Debian's JUCE leaves out, and
     # the X11 headers its windowing code includes (X11 itself is loaded at run time).
     juce-modules-source libjpeg-dev zlib1g-dev

@@ -12,17 +12,14 @@ jobs=$(nproc)
 start=$SECONDS
 
 echo "== ASan+UBSan build (build-test/)"
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUIVERLINE_SANITIZE=address -DQUIVERLINE_TESTS=ON
-cmake --build build-test -j"$jobs"
-(cd build-test && ctest --output-on-failure -j"$jobs")
+cmake --preset asan
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs"
 echo "== ASan+UBSan suite passed after $((SECONDS - start)) s"
 
 echo "== ThreadSanitizer build (build-tsan/): tests labelled tsan"
-# Neither the JUCE host nor the benchmarks run under TSan: leave them out.
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUIVERLINE_SANITIZE=thread -DQUIVERLINE_TESTS=ON \
-  -DQUIVERLINE_JUCE_HOST=OFF -DQUIVERLINE_BENCH=OFF
+# Neither the JUCE host nor the benchmarks run under TSan: the preset leaves them out.
+cmake --preset tsan
 # Build only the programs of the tests labelled tsan, read from the test files
 # CMake wrote (CTest itself names no program before it is built). Tests found
 # by gtest_discover_tests are not listed there: if a labelled program is not a
@@ -57,6 +54,6 @@ tsan_count=$(cd build-tsan && ctest -N -L tsan | sed -n 's/^Total Tests: *//p')
 if [[ "${tsan_count:-0}" -eq 0 ]]; then
   echo "== no tests are labelled tsan yet: nothing to run under ThreadSanitizer"
 else
-  (cd build-tsan && ctest --output-on-failure -j"$jobs" -L tsan)
+  ctest --preset tsan -j"$jobs"
 fi
 echo "== all tests passed after $((SECONDS - start)) s"
