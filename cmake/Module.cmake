@@ -23,3 +23,17 @@ quiverline_add_module(Quiverline ${PROJECT_SOURCE_DIR}/plugins/pitch/quiverline/
 
 install(DIRECTORY ${CMAKE_BINARY_DIR}/Quiverline.vst3 DESTINATION ${QUIVERLINE_VST3_DIR}
         USE_SOURCE_PERMISSIONS)
+
+# quiverline_add_moduleinfo(<name>): after every link of the module, writes
+# <name>.vst3/Contents/Resources/moduleinfo.json from what the freshly linked module's
+# factory answers, so the bundle is never seen with a stale file. Hosts read it to
+# list the plug-in without loading its library.
+function(quiverline_add_moduleinfo name)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND quiverline_moduleinfo ${CMAKE_BINARY_DIR}/${name}.vst3 ${PROJECT_VERSION}
+    COMMENT "Writing ${name}.vst3/Contents/Resources/moduleinfo.json"
+    VERBATIM)
+  add_dependencies(${name} quiverline_moduleinfo)
+  # A changed generator relinks the module, which rewrites the file.
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:quiverline_moduleinfo>)
+endfunction()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building Quiverline needs on Debian 12; with --test also what the
-# test suite needs (GoogleTest, the JUCE host's modules and libraries, Xvfb).
+# test suite needs (GoogleTest, nlohmann-json, the JUCE host's modules and
+# libraries, Xvfb).
 # Packages already installed are left alone, and apt is not touched at all when
 # nothing is missing.
 set -euo pipefail
@@ -25,6 +26,8 @@ packages=(
 if [[ $with_tests -eq 1 ]]; then
   packages+=(
     libgtest-dev libgmock-dev
+    # The moduleinfo.json test reads the file with it.
+    nlohmann-json3-dev
     # The JUCE host: module sources, the libraries Debian's JUCE leaves out, and
     # the X11 headers its windowing code includes (X11 itself is loaded at run time).
     juce-modules-source libjpeg-dev zlib1g-dev
