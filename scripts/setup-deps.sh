@@ -21,6 +21,8 @@ packages=(
   libmd-dev
   # The editor: X11 through xcb, the font rasteriser, the PNG decoder, the caption fonts.
   libxcb1-dev libfreetype-dev libpng-dev fonts-liberation2
+  # quiverline-render's audio files.
+  libsndfile1-dev
   libbenchmark-dev
 )
 if [[ $with_tests -eq 1 ]]; then
