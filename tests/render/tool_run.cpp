@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -68,13 +69,30 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, in
   return pid;
 }
 
+// The module logs one line when it is loaded, the caption fonts' notice, which
+// carries the local date and time; it is the plug-in's, not the program's.
+std::string withoutModuleNotice(const std::string& text) {
+  static constexpr std::string_view kNotice =
+      " Quiverline: built without the marlin_fonts tag; captions use the Liberation Sans fallback (see FONTS.md)";
+  std::string kept;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string_view line(text.data() + begin, end - begin);
+    if (line.find(kNotice) == std::string_view::npos) kept.append(line);
+    begin = end;
+  }
+  return kept;
+}
+
 }  // namespace
 
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& args) {
   int out = scratchFile(), err = scratchFile();
   ToolRun run = WaitTool(spawn(program, args, out, err));
-  run.out = readAll(out);
-  run.err = readAll(err);
+  run.out = withoutModuleNotice(readAll(out));
+  run.err = withoutModuleNotice(readAll(err));
   close(out);
   close(err);
   return run;
@@ -124,6 +142,7 @@ ToolRun RunToolOnTerminal(const std::string& program, const std::vector<std::str
     }
   }
   close(master);
+  run.out = withoutModuleNotice(run.out);
   ToolRun ended = WaitTool(pid);
   run.exitCode = ended.exitCode;
   run.signal = ended.signal;
