@@ -12,7 +12,7 @@ bool Channel::Supports(InstructionSet set) {
     case InstructionSet::Baseline:
       return true;
     case InstructionSet::Avx2:
-      return __builtin_cpu_supports("avx2");
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case InstructionSet::Avx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
              __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
@@ -54,12 +54,15 @@ void Channel::Use(InstructionSet set, int64_t vectorFrom) {
   switch (set) {
     case InstructionSet::Baseline:
       lanes_.vectorised = nullptr;
+      block_ = &processBlockScalar;
       break;
     case InstructionSet::Avx2:
       lanes_.vectorised = &processLanes4Avx2;
+      block_ = &processBlockAvx2;
       break;
     case InstructionSet::Avx512:
       lanes_.vectorised = &processLanes8Avx512;
+      block_ = &processBlockAvx512;
       break;
   }
   chooseKernel(lanes_);
@@ -122,6 +125,44 @@ void Channel::Configure(int64_t size, int64_t count, double pitch) {
   }
   s.envelopeStep = std::fabs(s.sampleStep / static_cast<double>(size));
   chooseKernel(s);
+}
+
+// The block kernels run from a steady state on; the samples before it (the first
+// after a shrink below stage 0's read point or a fresh spread that put a read point
+// at size) and whole blocks beyond an octave up run through the per-sample kernels.
+void Channel::runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKernel kernel) {
+  int64_t k = 0;
+  for (; k < n && !inSteadyState(*sides[0].lanes); ++k) {
+    float in[2];
+    for (int64_t c = 0; c < sideCount; ++c) in[c] = sides[c].in[k];
+    for (int64_t c = 0; c < sideCount; ++c) {
+      laneState& s = *sides[c].lanes;
+      sides[c].out[k] = s.kernel(s, sides[c].buffer, in[c]);
+    }
+  }
+  if (k < n) {
+    blockSide rest[2];
+    for (int64_t c = 0; c < sideCount; ++c) rest[c] = {sides[c].lanes, sides[c].buffer, sides[c].in + k, sides[c].out + k};
+    kernel(rest, sideCount, n - k);
+    for (int64_t c = 0; c < sideCount; ++c) chooseKernel(*sides[c].lanes);
+  }
+}
+
+void Channel::Process(const float* in, float* out, int64_t n) {
+  blockSide side{&lanes_, buffer_.data(), in, out};
+  runBlock(&side, 1, n, block_);
+}
+
+void Channel::ProcessPair(Channel& left, Channel& right, const float* inLeft, const float* inRight,
+                          float* outLeft, float* outRight, int64_t n) {
+  if (&left == &right || left.block_ != right.block_ || !sameControl(left.lanes_, right.lanes_)) {
+    left.Process(inLeft, outLeft, n);
+    right.Process(inRight, outRight, n);
+    return;
+  }
+  blockSide sides[2] = {{&left.lanes_, left.buffer_.data(), inLeft, outLeft},
+                        {&right.lanes_, right.buffer_.data(), inRight, outRight}};
+  runBlock(sides, 2, n, left.block_);
 }
 
 grainStage Channel::Stage(int64_t i) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "internal/tarngranular/block.hpp"
 #include "internal/tarngranular/lanes.hpp"
 
 namespace marlin::tarngranular {
@@ -38,8 +39,22 @@ class Channel {
   void Configure(int64_t size, int64_t count, double pitch);
 
   // Writes one input sample and returns the sum of the active stages. Throws
-  // std::logic_error before the first Configure.
+  // std::logic_error before the first Configure. The plain form that the block
+  // calls are checked against.
   float Process(float input) { return lanes_.kernel(lanes_, buffer_.data(), input); }
+
+  // Runs n samples, exactly as n calls of the per-sample form would, choosing the
+  // kernel once. in and out may be the same memory. Throws std::logic_error before
+  // the first Configure, unless n is 0.
+  void Process(const float* in, float* out, int64_t n);
+
+  // The same for two channels in one pass: where the two have been configured
+  // alike all along (so that their read points, envelopes and fractionals are
+  // equal), they share that work; otherwise each runs on its own. Either way the
+  // outputs are those of the two per-sample runs. Every input sample is read
+  // before the output sample at the same index is written.
+  static void ProcessPair(Channel& left, Channel& right, const float* inLeft, const float* inRight,
+                          float* outLeft, float* outRight, int64_t n);
 
   // Inspection of the state, for owners and tests. Stages from Count() on are zero.
   grainStage Stage(int64_t i) const;
@@ -53,9 +68,10 @@ class Channel {
   const std::vector<float>& Buffer() const { return buffer_; }
 
   // The instruction set of the kernels that run the stages: at construction the
-  // best the processor offers. Below a crossover stage count a scalar kernel runs,
-  // from it a vector kernel (none for Baseline). Every choice gives the same output
-  // bits; tests pin each in turn, and the crossover too, to check every path.
+  // best the processor offers. Per sample, below a crossover stage count a scalar
+  // kernel runs, from it a vector kernel (none for Baseline); per block, the set's
+  // block kernel runs. Every choice gives the same output bits; tests pin each in
+  // turn, and the crossover too, to check every path.
   enum class InstructionSet { Baseline, Avx2, Avx512 };
   static bool Supports(InstructionSet set);
   static InstructionSet Best();
@@ -68,9 +84,11 @@ class Channel {
 
  private:
   void clearStage(int64_t i);
+  static void runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKernel kernel);
 
   std::vector<float> buffer_;
   laneState lanes_;
+  blockKernel block_ = &processBlockScalar;
   double pitch_ = 0;
   InstructionSet set_ = InstructionSet::Baseline;
 };

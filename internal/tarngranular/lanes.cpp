@@ -81,8 +81,6 @@ float processScalar(laneState& s, float* buffer, float input) {
   return out;
 }
 
-namespace {
-
 // The shortcuts of the scalar and vector kernels hold while every offset lies in
 // [0, size] and the position in [0, size) (the read index is then below 2 * size),
 // and while the drift lies in [-0.75, 1] and every fractional in [-0.25, 1] (one
@@ -99,8 +97,6 @@ bool fitsShortcuts(const laneState& s) {
   }
   return true;
 }
-
-}  // namespace
 
 void chooseKernel(laneState& s) {
   if (!fitsShortcuts(s)) {

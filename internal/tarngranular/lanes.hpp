@@ -52,6 +52,10 @@ float processScalar(laneState& s, float* buffer, float input);
 float processLanes4Avx2(laneState& s, float* buffer, float input);
 float processLanes8Avx512(laneState& s, float* buffer, float input);
 
+// Whether the bounds hold within which the scalar and vector kernels take their
+// shortcuts (one subtraction for the remainder, at most one carry per stage).
+bool fitsShortcuts(const laneState& s);
+
 // Picks the kernel of the next sample, and for a vector kernel works out the read
 // indices it starts from.
 void chooseKernel(laneState& s);

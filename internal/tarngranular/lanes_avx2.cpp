@@ -1,14 +1,17 @@
-// The stage kernel over 4 lanes with AVX2, chosen at run time where available.
+// The stage kernels over 4 lanes with AVX2 (and FMA, which every processor with
+// AVX2 has), per sample and per block, chosen at run time where available.
 #include <immintrin.h>
 
 #include <cstdint>
 
+#include "internal/tarngranular/block.hpp"
 #include "internal/tarngranular/lanes.hpp"
 
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 
 #include "internal/tarngranular/lanes_kernel.hpp"
+#include "internal/tarngranular/block_kernel.hpp"
 
 namespace {
 
@@ -29,6 +32,42 @@ struct avx2 {
     const __m256i low = _mm256_permutevar8x32_epi32((__m256i)index, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
     _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(low));
   }
+
+  // The block kernel's: a tile of 16 samples, and the buffer samples at the lanes'
+  // indices, widened.
+  static constexpr int64_t tile = 16;
+  // The gather merges into its destination. Its lanes are those of the stages in
+  // use (the others read 0): a mask the compiler cannot see through, so that it
+  // keeps the zeroed destination instead of one that would make the gather wait
+  // for whatever the register held before.
+  using liveMask = vm;
+  static liveMask live(int64_t stages) {
+    const vm lane = {0, 1, 2, 3};
+    return lane < static_cast<int32_t>(stages < 4 ? stages : 4);
+  }
+  static vd gatherAt(const float* buffer, vm index, liveMask lanes) {
+    return (vd)_mm256_cvtps_pd(
+        _mm_mask_i32gather_ps(_mm_setzero_ps(), buffer, (__m128i)index, _mm_castsi128_ps((__m128i)lanes), 4));
+  }
+  static vd gain(vd env, vd mix) { return plainGain<avx2>(env, mix); }
+  static vd advance(vd env, vd envelopeStep) { return plainAdvance<avx2>(env, envelopeStep); }
+  // a * b + c and c - a * b, each rounded once.
+  static vd mulAdd(vd a, vd b, vd c) { return (vd)_mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c); }
+  static vd mulSubFrom(vd a, vd b, vd c) { return (vd)_mm256_fnmadd_pd((__m256d)a, (__m256d)b, (__m256d)c); }
+  static void drift(vf& fractional, vm& index, vd f, vd step, vm size) {
+    plainDrift<avx2>(fractional, index, f, step, size);
+  }
+  // Four rows of four become four columns: pairs within 128-bit halves, then halves.
+  static void transpose(vd* r) {
+    const __m256d t0 = _mm256_unpacklo_pd((__m256d)r[0], (__m256d)r[1]);
+    const __m256d t1 = _mm256_unpackhi_pd((__m256d)r[0], (__m256d)r[1]);
+    const __m256d t2 = _mm256_unpacklo_pd((__m256d)r[2], (__m256d)r[3]);
+    const __m256d t3 = _mm256_unpackhi_pd((__m256d)r[2], (__m256d)r[3]);
+    r[0] = (vd)_mm256_permute2f128_pd(t0, t2, 0x20);
+    r[1] = (vd)_mm256_permute2f128_pd(t1, t3, 0x20);
+    r[2] = (vd)_mm256_permute2f128_pd(t0, t2, 0x31);
+    r[3] = (vd)_mm256_permute2f128_pd(t1, t3, 0x31);
+  }
 };
 
 }  // namespace
@@ -37,6 +76,10 @@ namespace marlin::tarngranular {
 
 float processLanes4Avx2(laneState& s, float* buffer, float input) {
   return processStages<avx2>(s, buffer, input);
+}
+
+void processBlockAvx2(blockSide* sides, int64_t sideCount, int64_t n) {
+  processBlockWith<avx2>(sides, sideCount, n);
 }
 
 }  // namespace marlin::tarngranular

@@ -1,14 +1,17 @@
-// The stage kernel over 8 lanes with AVX-512, chosen at run time where available.
+// The stage kernels over 8 lanes with AVX-512, per sample and per block, chosen at
+// run time where available.
 #include <immintrin.h>
 
 #include <cstdint>
 
+#include "internal/tarngranular/block.hpp"
 #include "internal/tarngranular/lanes.hpp"
 
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512vl,avx512dq,avx512bw")
 
 #include "internal/tarngranular/lanes_kernel.hpp"
+#include "internal/tarngranular/block_kernel.hpp"
 
 namespace {
 
@@ -31,6 +34,60 @@ struct avx512 {
   static void storeIndex(int32_t* at, vl index) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm512_maskz_cvtepi64_epi32(0xff, (__m512i)index));
   }
+
+  // The block kernel's: a tile of 32 samples, and the buffer samples at the lanes'
+  // indices, widened.
+  static constexpr int64_t tile = 32;
+  // The gather merges into its destination. Its lanes are those of the stages in
+  // use (the others read 0): a mask the compiler cannot see through, so that it
+  // keeps the zeroed destination instead of one that would make the gather wait
+  // for whatever the register held before.
+  using liveMask = __mmask8;
+  static liveMask live(int64_t stages) { return static_cast<__mmask8>(stages >= 8 ? 0xff : (1u << stages) - 1); }
+  static vd gatherAt(const float* buffer, vm index, liveMask lanes) {
+    return widen((vf)_mm256_mmask_i32gather_ps(_mm256_setzero_ps(), lanes, (__m256i)index, buffer, 4));
+  }
+  // 2 env - 1 in one rounding: env + env is exact, so this is (env + env) - 1.
+  static vd gain(vd env, vd mix) {
+    const __m512d tilt = _mm512_fmsub_pd((__m512d)env, _mm512_set1_pd(2.0), _mm512_set1_pd(1.0));
+    return (vd)_mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), _mm512_abs_pd(tilt)), (__m512d)mix);
+  }
+  static vd advance(vd env, vd envelopeStep) { return plainAdvance<avx512>(env, envelopeStep); }
+  // a * b + c and c - a * b, each rounded once.
+  static vd mulAdd(vd a, vd b, vd c) { return (vd)_mm512_fmadd_pd((__m512d)a, (__m512d)b, (__m512d)c); }
+  static vd mulSubFrom(vd a, vd b, vd c) { return (vd)_mm512_fnmadd_pd((__m512d)a, (__m512d)b, (__m512d)c); }
+  // The carry with mask registers; up and down never hold together. The index is
+  // at most size + 1, so an unsigned minimum with index - size folds it.
+  static void drift(vf& fractional, vm& index, vd f, vd step, vm size) {
+    const __m256 drifted = (__m256)narrow(step + f);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __mmask8 up = _mm256_cmp_ps_mask(drifted, one, _CMP_GT_OQ);
+    const __mmask8 down = _mm256_cmp_ps_mask(drifted, _mm256_setzero_ps(), _CMP_LT_OQ);
+    fractional = (vf)_mm256_mask_add_ps(_mm256_mask_sub_ps(drifted, up, drifted, one), down, drifted, one);
+    const __m256i unit = _mm256_set1_epi32(1);
+    __m256i moved = _mm256_add_epi32((__m256i)index, unit);
+    moved = _mm256_mask_sub_epi32(_mm256_mask_add_epi32(moved, up, moved, unit), down, moved, unit);
+    index = (vm)_mm256_min_epu32(moved, _mm256_sub_epi32(moved, (__m256i)size));
+  }
+  // Eight rows of eight become eight columns: pairs within 128-bit lanes, then the
+  // 128-bit lanes in two rounds.
+  static void transpose(vd* r) {
+    __m512d t[8], u[8];
+    for (int i = 0; i < 4; ++i) {
+      t[2 * i] = _mm512_maskz_unpacklo_pd(0xff, (__m512d)r[2 * i], (__m512d)r[2 * i + 1]);
+      t[2 * i + 1] = _mm512_maskz_unpackhi_pd(0xff, (__m512d)r[2 * i], (__m512d)r[2 * i + 1]);
+    }
+    for (int h = 0; h < 2; ++h) {
+      u[4 * h + 0] = _mm512_maskz_shuffle_f64x2(0xff, t[4 * h + 0], t[4 * h + 2], 0x88);
+      u[4 * h + 1] = _mm512_maskz_shuffle_f64x2(0xff, t[4 * h + 1], t[4 * h + 3], 0x88);
+      u[4 * h + 2] = _mm512_maskz_shuffle_f64x2(0xff, t[4 * h + 0], t[4 * h + 2], 0xdd);
+      u[4 * h + 3] = _mm512_maskz_shuffle_f64x2(0xff, t[4 * h + 1], t[4 * h + 3], 0xdd);
+    }
+    for (int j = 0; j < 4; ++j) {
+      r[j] = (vd)_mm512_maskz_shuffle_f64x2(0xff, u[j], u[4 + j], 0x88);
+      r[4 + j] = (vd)_mm512_maskz_shuffle_f64x2(0xff, u[j], u[4 + j], 0xdd);
+    }
+  }
 };
 
 }  // namespace
@@ -39,6 +96,10 @@ namespace marlin::tarngranular {
 
 float processLanes8Avx512(laneState& s, float* buffer, float input) {
   return processStages<avx512>(s, buffer, input);
+}
+
+void processBlockAvx512(blockSide* sides, int64_t sideCount, int64_t n) {
+  processBlockWith<avx512>(sides, sideCount, n);
 }
 
 }  // namespace marlin::tarngranular

@@ -1,5 +1,6 @@
-// The optimised Channel against the plain transcription over long random runs:
-// every output bit and every stage field must be identical.
+// The optimised Channel, per sample, per block and in pairs, against the plain
+// transcription over long random runs: every output bit and every stage field must
+// be identical.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -87,37 +88,74 @@ void expectSameStages(const Channel& got, const reference::Channel& want) {
   }
 }
 
-void crossCheck(const testing::engine& e, const runShape& shape) {
+// How the optimised channels are fed: one sample at a time, a chunk at a time
+// through the block call, or two channels side by side through the pair call.
+enum class feeding { perSample, blocks, pairs };
+
+// The block calls also run in place (output over input) half of the time, and the
+// pairs sometimes get a second channel configured differently, so that they run
+// apart and the pair call falls back to one channel after the other.
+void crossCheck(const testing::engine& e, const runShape& shape, feeding how) {
+  const int64_t sides = how == feeding::pairs ? 2 : 1;
   int64_t done = 0;
   for (uint32_t seed = 1; done < shape.totalSamples; ++seed) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     randomRun run(seed, shape.maxPitch);
-    Channel channel;
-    testing::setUp(channel, e);
-    reference::Channel plain;
-    channel.Reserve(kCapacity);
-    plain.Reserve(kCapacity);
+    std::mt19937 choices(seed);
+    Channel channel[2];
+    reference::Channel plain[2];
+    for (int64_t c = 0; c < sides; ++c) {
+      testing::setUp(channel[c], e);
+      channel[c].Reserve(kCapacity);
+      plain[c].Reserve(kCapacity);
+    }
 
     int64_t size = 1, count = 1;
     double pitch = 0;
+    std::vector<float> in[2], out[2];
     // A fresh channel per sequence, so that start-up from all zeros is covered
     // again and again; about 200000 samples per sequence.
     for (int64_t inSequence = 0; inSequence < 200000 && done < shape.totalSamples;) {
       run.nextConfiguration(size, count, pitch);
-      channel.Configure(size, count, pitch);
-      plain.Configure(size, count, pitch);
+      for (int64_t c = 0; c < sides; ++c) {
+        const bool apart = c == 1 && choices() % 50 == 0;
+        const double p = apart ? pitch + 1.0 : pitch;
+        channel[c].Configure(size, count, p);
+        plain[c].Configure(size, count, p);
+      }
       const int64_t n = run.chunkLength();
-      for (int64_t k = 0; k < n; ++k) {
-        const float in = run.input();
-        const float got = channel.Process(in);
-        const float want = plain.Process(in);
-        ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want))
-            << "sample " << inSequence + k << " of the sequence; size " << size << ", count " << count
-            << ", pitch " << pitch << ": got " << got << ", want " << want;
+      const bool inPlace = choices() % 2 == 0;
+      for (int64_t c = 0; c < sides; ++c) {
+        in[c].resize(static_cast<size_t>(n));
+        out[c].assign(static_cast<size_t>(n), 0.0f);
+        for (float& v : in[c]) v = run.input();
+        if (inPlace) out[c] = in[c];
+      }
+      const float* from[2] = {inPlace ? out[0].data() : in[0].data(), inPlace ? out[1].data() : in[1].data()};
+      switch (how) {
+        case feeding::perSample:
+          for (int64_t k = 0; k < n; ++k) out[0][static_cast<size_t>(k)] = channel[0].Process(in[0][static_cast<size_t>(k)]);
+          break;
+        case feeding::blocks:
+          channel[0].Process(from[0], out[0].data(), n);
+          break;
+        case feeding::pairs:
+          Channel::ProcessPair(channel[0], channel[1], from[0], from[1], out[0].data(), out[1].data(), n);
+          break;
+      }
+      for (int64_t c = 0; c < sides; ++c) {
+        SCOPED_TRACE(::testing::Message() << "channel " << c);
+        for (int64_t k = 0; k < n; ++k) {
+          const float got = out[c][static_cast<size_t>(k)];
+          const float want = plain[c].Process(in[c][static_cast<size_t>(k)]);
+          ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want))
+              << "sample " << inSequence + k << " of the sequence; size " << size << ", count " << count
+              << ", pitch " << pitch << ", chunk of " << n << ": got " << got << ", want " << want;
+        }
+        ASSERT_NO_FATAL_FAILURE(expectSameStages(channel[c], plain[c]));
       }
       inSequence += n;
       done += n;
-      ASSERT_NO_FATAL_FAILURE(expectSameStages(channel, plain));
     }
   }
 }
@@ -130,11 +168,15 @@ class CrossCheck : public ::testing::TestWithParam<testing::engine> {
 };
 
 // The range the processor uses: the vectorised kernel almost throughout.
-TEST_P(CrossCheck, PitchesWithinAnOctave) { crossCheck(GetParam(), {12.0, 1'000'000}); }
+TEST_P(CrossCheck, PitchesWithinAnOctave) { crossCheck(GetParam(), {12.0, 1'000'000}, feeding::perSample); }
+TEST_P(CrossCheck, BlocksWithinAnOctave) { crossCheck(GetParam(), {12.0, 1'000'000}, feeding::blocks); }
+TEST_P(CrossCheck, PairsWithinAnOctave) { crossCheck(GetParam(), {12.0, 500'000}, feeding::pairs); }
 
 // Beyond an octave up a fractional carries more than once per sample and the
 // literal kernel takes over; the output must not change at the switch.
-TEST_P(CrossCheck, PitchesBeyondAnOctave) { crossCheck(GetParam(), {30.0, 200'000}); }
+TEST_P(CrossCheck, PitchesBeyondAnOctave) { crossCheck(GetParam(), {30.0, 200'000}, feeding::perSample); }
+TEST_P(CrossCheck, BlocksBeyondAnOctave) { crossCheck(GetParam(), {30.0, 200'000}, feeding::blocks); }
+TEST_P(CrossCheck, PairsBeyondAnOctave) { crossCheck(GetParam(), {30.0, 100'000}, feeding::pairs); }
 
 INSTANTIATE_TEST_SUITE_P(Channels, CrossCheck, testing::kChannels, testing::engineName);
 

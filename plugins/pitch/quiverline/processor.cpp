@@ -88,13 +88,8 @@ void processor::render(const float* inL, const float* inR, float* outL, float* o
   // Single-precision grain, then double products in this order: the size must match
   // the reference bit for bit.
   const double size = roundHalfEven(single(grain) * 0.001 * base->SampleRate()) + 1;
-  const float* in[2] = {inL, inR};
-  float* out[2] = {outL, outR};
-  for (int side = 0; side < 2; ++side) {
-    grainChannel& ch = channels[static_cast<size_t>(side)];
-    ch.configure(static_cast<int64_t>(size), stageCount, single(pitch));
-    for (int32_t k = 0; k < n; ++k) out[side][k] = ch.process(in[side][k]);
-  }
+  for (grainChannel& ch : channels) ch.configure(static_cast<int64_t>(size), stageCount, single(pitch));
+  processPair(channels[0], channels[1], inL, inR, outL, outR, n);
 }
 
 void processor::AutomationParameterChanged(uint32_t id, double normalized) {

@@ -50,6 +50,13 @@ struct grainChannel {
   float process(float input) { return engine.Process(input); }
 };
 
+// Runs n samples of the left and right channels in one pass: both are always
+// configured alike, so they share the work that does not depend on the audio.
+inline void processPair(grainChannel& left, grainChannel& right, const float* inLeft, const float* inRight,
+                        float* outLeft, float* outRight, int64_t n) {
+  marlin::tarngranular::Channel::ProcessPair(left.engine, right.engine, inLeft, inRight, outLeft, outRight, n);
+}
+
 class processor : public fw::plugin::Processor,
                   public fw::plugin::AutomationParameterProcessor,
                   public fw::plugin::ControllerParameterProcessor,

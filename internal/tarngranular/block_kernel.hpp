@@ -1,0 +1,226 @@
+// The vector block kernel, written once over the instruction-set adapter of
+// lanes_kernel.hpp and compiled once per instruction set (see block.hpp for the
+// arrangement). Included after lanes_kernel.hpp; the adapter also provides
+// transpose (width rows of width doubles, in place) and the tile length.
+//
+// The lanes hold the stages; G groups of width lanes cover the stage count. Each
+// sample of a tile writes the input into the buffer as the per-sample engine does,
+// then runs every group: the read, the envelope, the all-pass filter of each channel
+// and the drift. Instead of the offset, each lane carries its read index for the
+// next sample, (offset + position) modulo size: while every offset stays in [0, size)
+// the two advance together, so the index moves by one plus the carry, folded once.
+// The weighted outputs of the tile are then summed per channel, stage by stage in
+// the defined order, with the tile's samples side by side in the lanes.
+#pragma once
+
+namespace {
+
+using marlin::tarngranular::blockSide;
+using marlin::tarngranular::laneState;
+
+// The steps of one sample that depend on neither the audio nor the channel, as
+// defined; an adapter may compute them otherwise where the result is the same.
+//
+// The triangular window's gain at phase env.
+template <typename isa>
+inline typename isa::vd plainGain(typename isa::vd env, typename isa::vd mix) {
+  using vd = typename isa::vd;
+  using vl = typename isa::vl;
+  const vd tilt = (env + env) - 1.0;
+  return (1.0 - (vd)((vl)tilt & (vl{} + 0x7fffffffffffffff))) * mix;
+}
+
+// The phase advanced by one sample, folded once.
+template <typename isa>
+inline typename isa::vd plainAdvance(typename isa::vd env, typename isa::vd envelopeStep) {
+  const typename isa::vd advanced = envelopeStep + env;
+  return advanced >= 1.0 ? advanced - 1.0 : advanced;
+}
+
+// The fractional drifted by one sample, with one carry in single precision that
+// brings it back into [0, 1], and the read index stepped on by one plus the carry
+// and folded into [0, size). The masks are -1 where true, so subtracting up adds 1.
+template <typename isa>
+inline void plainDrift(typename isa::vf& fractional, typename isa::vm& index, typename isa::vd f,
+                       typename isa::vd step, typename isa::vm size) {
+  using vf = typename isa::vf;
+  using vm = typename isa::vm;
+  const vf drifted = isa::narrow(step + f);
+  const vm up = drifted > 1.0f;
+  const vm down = drifted < 0.0f;
+  fractional = up ? drifted - 1.0f : (down ? drifted + 1.0f : drifted);
+  const vm moved = ((index + 1) - up) + down;
+  index = moved >= size ? moved - size : moved;
+}
+
+// out[c][0, m) = the ordered single-precision sum over the first count stages of
+// the weighted outputs of m samples, weighted[c][k][lane] holding sample k of
+// channel c. The tile is first turned so that each stage's samples lie side by
+// side; then the chains of all vectors of samples advance together, one stage at a
+// time, so that their latencies overlap.
+template <typename isa, int64_t channels, int64_t lanes, int64_t tile>
+inline void sumTile(double (*weighted)[tile][lanes], int64_t count, int64_t m, float* const* out) {
+  using vd = typename isa::vd;
+  using vf = typename isa::vf;
+  constexpr int64_t width = isa::width;
+  constexpr int64_t vectors = tile / width;
+  const int64_t used = (m + width - 1) / width;
+  // The rows past m in the last vector hold no sample; zero keeps them defined.
+  for (int64_t k = m; k < used * width; ++k) {
+    for (int64_t c = 0; c < channels; ++c) {
+      for (int64_t i = 0; i < lanes; ++i) weighted[c][k][i] = 0.0;
+    }
+  }
+  alignas(64) double columns[channels][lanes][tile];
+  for (int64_t c = 0; c < channels; ++c) {
+    for (int64_t v = 0; v < used; ++v) {
+      for (int64_t g = 0; g * width < count; ++g) {
+        vd block[width];
+        for (int64_t j = 0; j < width; ++j) block[j] = loadLanes<vd>(weighted[c][v * width + j] + g * width);
+        isa::transpose(block);
+        for (int64_t j = 0; j < width; ++j) storeLanes(columns[c][g * width + j] + v * width, block[j]);
+      }
+    }
+  }
+  vf sum[channels][vectors] = {};
+  // Single precision after every addition, in stage order, as one sample at a time
+  // would: the lanes are different samples, never different stages.
+  for (int64_t i = 0; i < count; ++i) {
+    for (int64_t c = 0; c < channels; ++c) {
+      for (int64_t v = 0; v < vectors; ++v) {
+        sum[c][v] = isa::narrow(loadLanes<vd>(columns[c][i] + v * width) + isa::widen(sum[c][v]));
+      }
+    }
+  }
+  for (int64_t c = 0; c < channels; ++c) {
+    alignas(64) float all[tile];
+    for (int64_t v = 0; v < vectors; ++v) storeLanes(all + v * width, sum[c][v]);
+    for (int64_t k = 0; k < m; ++k) out[c][k] = all[k];
+  }
+}
+
+template <typename isa, int64_t channels, int64_t groups>
+void runBlock(blockSide* sides, int64_t n) {
+  using vd = typename isa::vd;
+  using vf = typename isa::vf;
+  using vm = typename isa::vm;
+  constexpr int64_t width = isa::width;
+  constexpr int64_t lanes = groups * width;
+  constexpr int64_t tile = isa::tile;
+
+  laneState& s = *sides[0].lanes;
+  const int64_t size = s.size;
+  const int64_t count = s.count;
+  int64_t position = s.position;
+
+  float* buffer[channels];
+  const float* in[channels];
+  float* out[channels];
+  for (int64_t c = 0; c < channels; ++c) {
+    buffer[c] = sides[c].buffer;
+    in[c] = sides[c].in;
+    out[c] = sides[c].out;
+  }
+
+  vd envelope[groups];
+  vf fractional[groups];
+  vm index[groups];
+  vd state[channels][groups];
+  {
+    const int64_t next = position + 1 >= size ? 0 : position + 1;
+    alignas(64) int32_t first[lanes];
+    for (int64_t i = 0; i < lanes; ++i) {
+      const int64_t at = s.offset[i] + next;
+      first[i] = static_cast<int32_t>(at >= size ? at - size : at);
+    }
+    for (int64_t g = 0; g < groups; ++g) {
+      envelope[g] = loadLanes<vd>(s.envelope + g * width);
+      fractional[g] = loadLanes<vf>(s.fractional + g * width);
+      index[g] = loadLanes<vm>(first + g * width);
+      for (int64_t c = 0; c < channels; ++c) state[c][g] = loadLanes<vd>(sides[c].lanes->state + g * width);
+    }
+  }
+
+  typename isa::liveMask live[groups];
+  for (int64_t g = 0; g < groups; ++g) live[g] = isa::live(count - g * width);
+  const vm sizeLanes = vm{} + static_cast<int32_t>(size);
+  const vd mix = vd{} + s.stageMix;
+  const vd step = vd{} + s.sampleStep;
+  const vd envelopeStep = vd{} + s.envelopeStep;
+
+  alignas(64) double weighted[channels][tile][lanes];
+  for (int64_t done = 0; done < n; done += tile) {
+    const int64_t m = n - done < tile ? n - done : tile;
+    for (int64_t k = 0; k < m; ++k) {
+      for (int64_t c = 0; c < channels; ++c) buffer[c][position] = in[c][done + k];
+      position = position + 1 >= size ? 0 : position + 1;
+      for (int64_t g = 0; g < groups; ++g) {
+        vd x[channels];
+        for (int64_t c = 0; c < channels; ++c) x[c] = isa::gatherAt(buffer[c], index[g], live[g]);
+
+        const vd gain = isa::gain(envelope[g], mix);
+        envelope[g] = isa::advance(envelope[g], envelopeStep);
+
+        // The all-pass output is rounded to single precision before any further use.
+        // f, x and y are single-precision values, so the products f * x and y * f
+        // are exact in double: a fused multiply-add rounds once, exactly where the
+        // separate sum rounds. (With NaN in the audio, which NaN comes out may differ.)
+        const vd f = isa::widen(fractional[g]);
+        for (int64_t c = 0; c < channels; ++c) {
+          const vd y = isa::widen(isa::narrow(isa::mulAdd(f, x[c], state[c][g])));
+          state[c][g] = isa::mulSubFrom(y, f, x[c]);
+          storeLanes(weighted[c][k] + g * width, y * gain);
+        }
+        isa::drift(fractional[g], index[g], f, step, sizeLanes);
+      }
+    }
+    float* to[channels];
+    for (int64_t c = 0; c < channels; ++c) to[c] = out[c] + done;
+    sumTile<isa, channels, lanes, tile>(weighted, count, m, to);
+  }
+
+  // Back to offsets: the index is the read point of the sample after the block.
+  s.position = position;
+  const int64_t next = position + 1 >= size ? 0 : position + 1;
+  for (int64_t g = 0; g < groups; ++g) {
+    storeLanes(s.envelope + g * width, envelope[g]);
+    storeLanes(s.fractional + g * width, fractional[g]);
+    storeLanes(s.index + g * width, index[g]);
+    for (int64_t c = 0; c < channels; ++c) storeLanes(sides[c].lanes->state + g * width, state[c][g]);
+  }
+  for (int64_t i = 0; i < lanes; ++i) {
+    const int64_t offset = s.index[i] - next;
+    s.offset[i] = offset < 0 ? offset + size : offset;
+  }
+  for (int64_t c = 1; c < channels; ++c) marlin::tarngranular::copyControl(s, *sides[c].lanes);
+}
+
+// The instantiation for the stage count: as few groups as cover it.
+template <typename isa, int64_t channels>
+void runBlockFor(blockSide* sides, int64_t n) {
+  constexpr int64_t width = isa::width;
+  const int64_t groups = (sides[0].lanes->count + width - 1) / width;
+  if constexpr (width >= 8) {
+    if (groups <= 1) return runBlock<isa, channels, 1>(sides, n);
+    return runBlock<isa, channels, 2>(sides, n);
+  } else {
+    switch (groups) {
+      case 1:
+        return runBlock<isa, channels, 1>(sides, n);
+      case 2:
+        return runBlock<isa, channels, 2>(sides, n);
+      case 3:
+        return runBlock<isa, channels, 3>(sides, n);
+      default:
+        return runBlock<isa, channels, 4>(sides, n);
+    }
+  }
+}
+
+template <typename isa>
+void processBlockWith(blockSide* sides, int64_t sideCount, int64_t n) {
+  if (sideCount == 2) return runBlockFor<isa, 2>(sides, n);
+  runBlockFor<isa, 1>(sides, n);
+}
+
+}  // namespace
