@@ -21,12 +21,19 @@
 
 namespace marlin::tarngranular {
 
-// One channel of a block call: its state and buffer, and n samples in and out. Input
-// and output may be the same memory: every input sample of a tile is read before
-// any output sample of that tile is written.
+// Room past the size in a channel's widened buffer, for a vector kernel's mirror
+// of the buffer's first samples.
+inline constexpr int64_t kMirror = 128;
+
+// One channel of a block call: its state, its buffer and the same samples widened
+// to double (at least size + kMirror of them), and n samples in and out. The block
+// kernels write every input sample to both and read the widened one. Input and
+// output may be the same memory: every input sample of a tile is read before any
+// output sample of that tile is written.
 struct blockSide {
   laneState* lanes;
   float* buffer;
+  double* widened;
   const float* in;
   float* out;
 };

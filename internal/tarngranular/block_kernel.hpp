@@ -16,6 +16,7 @@
 namespace {
 
 using marlin::tarngranular::blockSide;
+using marlin::tarngranular::kMirror;
 using marlin::tarngranular::laneState;
 
 // The steps of one sample that depend on neither the audio nor the channel, as
@@ -38,19 +39,24 @@ inline typename isa::vd plainAdvance(typename isa::vd env, typename isa::vd enve
 }
 
 // The fractional drifted by one sample, with one carry in single precision that
-// brings it back into [0, 1], and the read index stepped on by one plus the carry
-// and folded into [0, size). The masks are -1 where true, so subtracting up adds 1.
+// brings it back into [0, 1], and the read index stepped on by one plus the carry.
+// The masks are -1 where true, so subtracting up adds 1.
 template <typename isa>
 inline void plainDrift(typename isa::vf& fractional, typename isa::vm& index, typename isa::vd f,
-                       typename isa::vd step, typename isa::vm size) {
+                       typename isa::vd step) {
   using vf = typename isa::vf;
   using vm = typename isa::vm;
   const vf drifted = isa::narrow(step + f);
   const vm up = drifted > 1.0f;
   const vm down = drifted < 0.0f;
   fractional = up ? drifted - 1.0f : (down ? drifted + 1.0f : drifted);
-  const vm moved = ((index + 1) - up) + down;
-  index = moved >= size ? moved - size : moved;
+  index = ((index + 1) - up) + down;
+}
+
+// A read index below 2 * size folded into [0, size).
+template <typename isa>
+inline typename isa::vm plainFold(typename isa::vm index, typename isa::vm size) {
+  return index >= size ? index - size : index;
 }
 
 // out[c][0, m) = the ordered single-precision sum over the first count stages of
@@ -76,8 +82,7 @@ inline void sumTile(double (*weighted)[tile][lanes], int64_t count, int64_t m, f
     for (int64_t v = 0; v < used; ++v) {
       for (int64_t g = 0; g * width < count; ++g) {
         vd block[width];
-        for (int64_t j = 0; j < width; ++j) block[j] = loadLanes<vd>(weighted[c][v * width + j] + g * width);
-        isa::transpose(block);
+        isa::transpose(weighted[c][v * width] + g * width, lanes, block);
         for (int64_t j = 0; j < width; ++j) storeLanes(columns[c][g * width + j] + v * width, block[j]);
       }
     }
@@ -99,7 +104,13 @@ inline void sumTile(double (*weighted)[tile][lanes], int64_t count, int64_t m, f
   }
 }
 
-template <typename isa, int64_t channels, int64_t groups>
+// With mirrored, the widened buffer holds a copy of its first 2 * tile samples
+// past the size, kept up to date while the tile writes them, so that an index that
+// ran past the size still reads the right sample: a tile starts with every index
+// below the size and moves each by at most two per sample. The indices are then
+// folded once per tile instead of once per sample. It needs a size of at least
+// 2 * tile, so that one fold suffices and no sample has two mirror places.
+template <typename isa, int64_t channels, int64_t groups, bool mirrored>
 void runBlock(blockSide* sides, int64_t n) {
   using vd = typename isa::vd;
   using vf = typename isa::vf;
@@ -107,6 +118,8 @@ void runBlock(blockSide* sides, int64_t n) {
   constexpr int64_t width = isa::width;
   constexpr int64_t lanes = groups * width;
   constexpr int64_t tile = isa::tile;
+  constexpr int64_t reach = 2 * tile;
+  static_assert(reach <= kMirror, "the widened buffer has room for the mirror");
 
   laneState& s = *sides[0].lanes;
   const int64_t size = s.size;
@@ -114,12 +127,17 @@ void runBlock(blockSide* sides, int64_t n) {
   int64_t position = s.position;
 
   float* buffer[channels];
+  double* widened[channels];
   const float* in[channels];
   float* out[channels];
   for (int64_t c = 0; c < channels; ++c) {
     buffer[c] = sides[c].buffer;
+    widened[c] = sides[c].widened;
     in[c] = sides[c].in;
     out[c] = sides[c].out;
+    if constexpr (mirrored) {
+      for (int64_t j = 0; j < reach; ++j) widened[c][size + j] = widened[c][j];
+    }
   }
 
   vd envelope[groups];
@@ -148,15 +166,30 @@ void runBlock(blockSide* sides, int64_t n) {
   const vd step = vd{} + s.sampleStep;
   const vd envelopeStep = vd{} + s.envelopeStep;
 
+  alignas(64) double input[channels][tile];
   alignas(64) double weighted[channels][tile][lanes];
   for (int64_t done = 0; done < n; done += tile) {
     const int64_t m = n - done < tile ? n - done : tile;
+    for (int64_t c = 0; c < channels; ++c) {
+      for (int64_t k = 0; k < m; ++k) input[c][k] = in[c][done + k];
+    }
+    if constexpr (mirrored) {
+      for (int64_t g = 0; g < groups; ++g) index[g] = isa::fold(index[g], sizeLanes);
+    }
     for (int64_t k = 0; k < m; ++k) {
-      for (int64_t c = 0; c < channels; ++c) buffer[c][position] = in[c][done + k];
+      for (int64_t c = 0; c < channels; ++c) {
+        buffer[c][position] = in[c][done + k];
+        widened[c][position] = input[c][k];
+      }
+      if constexpr (mirrored) {
+        if (position < reach) {
+          for (int64_t c = 0; c < channels; ++c) widened[c][size + position] = input[c][k];
+        }
+      }
       position = position + 1 >= size ? 0 : position + 1;
       for (int64_t g = 0; g < groups; ++g) {
         vd x[channels];
-        for (int64_t c = 0; c < channels; ++c) x[c] = isa::gatherAt(buffer[c], index[g], live[g]);
+        for (int64_t c = 0; c < channels; ++c) x[c] = isa::gatherAt(widened[c], index[g], live[g]);
 
         const vd gain = isa::gain(envelope[g], mix);
         envelope[g] = isa::advance(envelope[g], envelopeStep);
@@ -171,7 +204,8 @@ void runBlock(blockSide* sides, int64_t n) {
           state[c][g] = isa::mulSubFrom(y, f, x[c]);
           storeLanes(weighted[c][k] + g * width, y * gain);
         }
-        isa::drift(fractional[g], index[g], f, step, sizeLanes);
+        isa::drift(fractional[g], index[g], f, step);
+        if constexpr (!mirrored) index[g] = isa::fold(index[g], sizeLanes);
       }
     }
     float* to[channels];
@@ -183,6 +217,7 @@ void runBlock(blockSide* sides, int64_t n) {
   s.position = position;
   const int64_t next = position + 1 >= size ? 0 : position + 1;
   for (int64_t g = 0; g < groups; ++g) {
+    if constexpr (mirrored) index[g] = isa::fold(index[g], sizeLanes);
     storeLanes(s.envelope + g * width, envelope[g]);
     storeLanes(s.fractional + g * width, fractional[g]);
     storeLanes(s.index + g * width, index[g]);
@@ -195,24 +230,30 @@ void runBlock(blockSide* sides, int64_t n) {
   for (int64_t c = 1; c < channels; ++c) marlin::tarngranular::copyControl(s, *sides[c].lanes);
 }
 
+template <typename isa, int64_t channels, int64_t groups>
+void runBlockSized(blockSide* sides, int64_t n) {
+  if (sides[0].lanes->size >= 2 * isa::tile) return runBlock<isa, channels, groups, true>(sides, n);
+  runBlock<isa, channels, groups, false>(sides, n);
+}
+
 // The instantiation for the stage count: as few groups as cover it.
 template <typename isa, int64_t channels>
 void runBlockFor(blockSide* sides, int64_t n) {
   constexpr int64_t width = isa::width;
   const int64_t groups = (sides[0].lanes->count + width - 1) / width;
   if constexpr (width >= 8) {
-    if (groups <= 1) return runBlock<isa, channels, 1>(sides, n);
-    return runBlock<isa, channels, 2>(sides, n);
+    if (groups <= 1) return runBlockSized<isa, channels, 1>(sides, n);
+    return runBlockSized<isa, channels, 2>(sides, n);
   } else {
     switch (groups) {
       case 1:
-        return runBlock<isa, channels, 1>(sides, n);
+        return runBlockSized<isa, channels, 1>(sides, n);
       case 2:
-        return runBlock<isa, channels, 2>(sides, n);
+        return runBlockSized<isa, channels, 2>(sides, n);
       case 3:
-        return runBlock<isa, channels, 3>(sides, n);
+        return runBlockSized<isa, channels, 3>(sides, n);
       default:
-        return runBlock<isa, channels, 4>(sides, n);
+        return runBlockSized<isa, channels, 4>(sides, n);
     }
   }
 }

@@ -72,7 +72,10 @@ void Channel::Reserve(int64_t n) {
   if (Capacity() >= n) return;
   std::vector<float> grown(static_cast<size_t>(n), 0.0f);
   std::copy(buffer_.begin(), buffer_.end(), grown.begin());
+  std::vector<double> widened(static_cast<size_t>(n + kMirror), 0.0);
+  std::copy(buffer_.begin(), buffer_.end(), widened.begin());
   buffer_.swap(grown);
+  widened_.swap(widened);
 }
 
 void Channel::clearStage(int64_t i) {
@@ -89,7 +92,10 @@ void Channel::Configure(int64_t size, int64_t count, double pitch) {
 
   if (size != s.size || count != s.count) {
     // Samples below the old size stay; only the newly used part starts silent.
-    if (size > s.size) std::fill(buffer_.begin() + s.size, buffer_.begin() + size, 0.0f);
+    if (size > s.size) {
+      std::fill(buffer_.begin() + s.size, buffer_.begin() + size, 0.0f);
+      std::fill(widened_.begin() + s.size, widened_.begin() + size, 0.0);
+    }
     if (s.position >= size) s.position = 0;
     s.size = size;
     // Stages that fall away are zeroed; so are the lanes past the old count, which
@@ -129,7 +135,8 @@ void Channel::Configure(int64_t size, int64_t count, double pitch) {
 
 // The block kernels run from a steady state on; the samples before it (the first
 // after a shrink below stage 0's read point or a fresh spread that put a read point
-// at size) and whole blocks beyond an octave up run through the per-sample kernels.
+// at size) and whole blocks beyond an octave up run through the per-sample kernels,
+// which write the buffer only: the widened sample is written here.
 void Channel::runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKernel kernel) {
   int64_t k = 0;
   for (; k < n && !inSteadyState(*sides[0].lanes); ++k) {
@@ -137,20 +144,34 @@ void Channel::runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKern
     for (int64_t c = 0; c < sideCount; ++c) in[c] = sides[c].in[k];
     for (int64_t c = 0; c < sideCount; ++c) {
       laneState& s = *sides[c].lanes;
+      const int64_t at = s.position;
       sides[c].out[k] = s.kernel(s, sides[c].buffer, in[c]);
+      sides[c].widened[at] = in[c];
     }
   }
   if (k < n) {
     blockSide rest[2];
-    for (int64_t c = 0; c < sideCount; ++c) rest[c] = {sides[c].lanes, sides[c].buffer, sides[c].in + k, sides[c].out + k};
+    for (int64_t c = 0; c < sideCount; ++c) {
+      rest[c] = sides[c];
+      rest[c].in += k;
+      rest[c].out += k;
+    }
     kernel(rest, sideCount, n - k);
     for (int64_t c = 0; c < sideCount; ++c) chooseKernel(*sides[c].lanes);
   }
 }
 
+blockSide Channel::side(const float* in, float* out) {
+  if (!widenedCurrent_) {
+    std::copy(buffer_.begin(), buffer_.begin() + lanes_.size, widened_.begin());
+    widenedCurrent_ = true;
+  }
+  return {&lanes_, buffer_.data(), widened_.data(), in, out};
+}
+
 void Channel::Process(const float* in, float* out, int64_t n) {
-  blockSide side{&lanes_, buffer_.data(), in, out};
-  runBlock(&side, 1, n, block_);
+  blockSide one = side(in, out);
+  runBlock(&one, 1, n, block_);
 }
 
 void Channel::ProcessPair(Channel& left, Channel& right, const float* inLeft, const float* inRight,
@@ -160,8 +181,7 @@ void Channel::ProcessPair(Channel& left, Channel& right, const float* inLeft, co
     right.Process(inRight, outRight, n);
     return;
   }
-  blockSide sides[2] = {{&left.lanes_, left.buffer_.data(), inLeft, outLeft},
-                        {&right.lanes_, right.buffer_.data(), inRight, outRight}};
+  blockSide sides[2] = {left.side(inLeft, outLeft), right.side(inRight, outRight)};
   runBlock(sides, 2, n, left.block_);
 }
 

@@ -41,7 +41,10 @@ class Channel {
   // Writes one input sample and returns the sum of the active stages. Throws
   // std::logic_error before the first Configure. The plain form that the block
   // calls are checked against.
-  float Process(float input) { return lanes_.kernel(lanes_, buffer_.data(), input); }
+  float Process(float input) {
+    widenedCurrent_ = false;
+    return lanes_.kernel(lanes_, buffer_.data(), input);
+  }
 
   // Runs n samples, exactly as n calls of the per-sample form would, choosing the
   // kernel once. in and out may be the same memory. Throws std::logic_error before
@@ -84,9 +87,15 @@ class Channel {
 
  private:
   void clearStage(int64_t i);
+  blockSide side(const float* in, float* out);
   static void runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKernel kernel);
 
   std::vector<float> buffer_;
+  // The buffer's samples widened to double, which is what the block kernels read,
+  // with room for their mirror past the size (see block.hpp). Current over the size
+  // unless a per-sample Process wrote only the buffer since the last block call.
+  std::vector<double> widened_;
+  bool widenedCurrent_ = false;
   laneState lanes_;
   blockKernel block_ = &processBlockScalar;
   double pitch_ = 0;

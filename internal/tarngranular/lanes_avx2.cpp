@@ -40,33 +40,36 @@ struct avx2 {
   // use (the others read 0): a mask the compiler cannot see through, so that it
   // keeps the zeroed destination instead of one that would make the gather wait
   // for whatever the register held before.
-  using liveMask = vm;
+  using liveMask = vl;
   static liveMask live(int64_t stages) {
-    const vm lane = {0, 1, 2, 3};
-    return lane < static_cast<int32_t>(stages < 4 ? stages : 4);
+    const vl lane = {0, 1, 2, 3};
+    return lane < (stages < 4 ? stages : 4);
   }
-  static vd gatherAt(const float* buffer, vm index, liveMask lanes) {
-    return (vd)_mm256_cvtps_pd(
-        _mm_mask_i32gather_ps(_mm_setzero_ps(), buffer, (__m128i)index, _mm_castsi128_ps((__m128i)lanes), 4));
+  static vd gatherAt(const double* widened, vm index, liveMask lanes) {
+    return (vd)_mm256_mask_i32gather_pd(_mm256_setzero_pd(), widened, (__m128i)index, (__m256d)lanes, 8);
   }
   static vd gain(vd env, vd mix) { return plainGain<avx2>(env, mix); }
   static vd advance(vd env, vd envelopeStep) { return plainAdvance<avx2>(env, envelopeStep); }
   // a * b + c and c - a * b, each rounded once.
   static vd mulAdd(vd a, vd b, vd c) { return (vd)_mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c); }
   static vd mulSubFrom(vd a, vd b, vd c) { return (vd)_mm256_fnmadd_pd((__m256d)a, (__m256d)b, (__m256d)c); }
-  static void drift(vf& fractional, vm& index, vd f, vd step, vm size) {
-    plainDrift<avx2>(fractional, index, f, step, size);
-  }
-  // Four rows of four become four columns: pairs within 128-bit halves, then halves.
-  static void transpose(vd* r) {
-    const __m256d t0 = _mm256_unpacklo_pd((__m256d)r[0], (__m256d)r[1]);
-    const __m256d t1 = _mm256_unpackhi_pd((__m256d)r[0], (__m256d)r[1]);
-    const __m256d t2 = _mm256_unpacklo_pd((__m256d)r[2], (__m256d)r[3]);
-    const __m256d t3 = _mm256_unpackhi_pd((__m256d)r[2], (__m256d)r[3]);
-    r[0] = (vd)_mm256_permute2f128_pd(t0, t2, 0x20);
-    r[1] = (vd)_mm256_permute2f128_pd(t1, t3, 0x20);
-    r[2] = (vd)_mm256_permute2f128_pd(t0, t2, 0x31);
-    r[3] = (vd)_mm256_permute2f128_pd(t1, t3, 0x31);
+  static void drift(vf& fractional, vm& index, vd f, vd step) { plainDrift<avx2>(fractional, index, f, step); }
+  static vm fold(vm index, vm size) { return plainFold<avx2>(index, size); }
+  // Four rows of four, stride doubles apart, become four columns: pairs within
+  // 128-bit halves, then halves.
+  static void transpose(const double* rows, int64_t stride, vd* column) {
+    const __m256d r0 = _mm256_load_pd(rows);
+    const __m256d r1 = _mm256_load_pd(rows + stride);
+    const __m256d r2 = _mm256_load_pd(rows + 2 * stride);
+    const __m256d r3 = _mm256_load_pd(rows + 3 * stride);
+    const __m256d t0 = _mm256_unpacklo_pd(r0, r1);
+    const __m256d t1 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d t2 = _mm256_unpacklo_pd(r2, r3);
+    const __m256d t3 = _mm256_unpackhi_pd(r2, r3);
+    column[0] = (vd)_mm256_permute2f128_pd(t0, t2, 0x20);
+    column[1] = (vd)_mm256_permute2f128_pd(t1, t3, 0x20);
+    column[2] = (vd)_mm256_permute2f128_pd(t0, t2, 0x31);
+    column[3] = (vd)_mm256_permute2f128_pd(t1, t3, 0x31);
   }
 };
 

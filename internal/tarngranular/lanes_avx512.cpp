@@ -35,17 +35,17 @@ struct avx512 {
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm512_maskz_cvtepi64_epi32(0xff, (__m512i)index));
   }
 
-  // The block kernel's: a tile of 32 samples, and the buffer samples at the lanes'
+  // The block kernel's: a tile of 64 samples, and the buffer samples at the lanes'
   // indices, widened.
-  static constexpr int64_t tile = 32;
+  static constexpr int64_t tile = 64;
   // The gather merges into its destination. Its lanes are those of the stages in
   // use (the others read 0): a mask the compiler cannot see through, so that it
   // keeps the zeroed destination instead of one that would make the gather wait
   // for whatever the register held before.
   using liveMask = __mmask8;
   static liveMask live(int64_t stages) { return static_cast<__mmask8>(stages >= 8 ? 0xff : (1u << stages) - 1); }
-  static vd gatherAt(const float* buffer, vm index, liveMask lanes) {
-    return widen((vf)_mm256_mmask_i32gather_ps(_mm256_setzero_ps(), lanes, (__m256i)index, buffer, 4));
+  static vd gatherAt(const double* widened, vm index, liveMask lanes) {
+    return (vd)_mm512_mask_i32gather_pd(_mm512_setzero_pd(), lanes, (__m256i)index, widened, 8);
   }
   // 2 env - 1 in one rounding: env + env is exact, so this is (env + env) - 1.
   static vd gain(vd env, vd mix) {
@@ -56,36 +56,45 @@ struct avx512 {
   // a * b + c and c - a * b, each rounded once.
   static vd mulAdd(vd a, vd b, vd c) { return (vd)_mm512_fmadd_pd((__m512d)a, (__m512d)b, (__m512d)c); }
   static vd mulSubFrom(vd a, vd b, vd c) { return (vd)_mm512_fnmadd_pd((__m512d)a, (__m512d)b, (__m512d)c); }
-  // The carry with mask registers; up and down never hold together. The index is
-  // at most size + 1, so an unsigned minimum with index - size folds it.
-  static void drift(vf& fractional, vm& index, vd f, vd step, vm size) {
+  // The carry with mask registers; up and down never hold together.
+  static void drift(vf& fractional, vm& index, vd f, vd step) {
     const __m256 drifted = (__m256)narrow(step + f);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __mmask8 up = _mm256_cmp_ps_mask(drifted, one, _CMP_GT_OQ);
     const __mmask8 down = _mm256_cmp_ps_mask(drifted, _mm256_setzero_ps(), _CMP_LT_OQ);
     fractional = (vf)_mm256_mask_add_ps(_mm256_mask_sub_ps(drifted, up, drifted, one), down, drifted, one);
     const __m256i unit = _mm256_set1_epi32(1);
-    __m256i moved = _mm256_add_epi32((__m256i)index, unit);
-    moved = _mm256_mask_sub_epi32(_mm256_mask_add_epi32(moved, up, moved, unit), down, moved, unit);
-    index = (vm)_mm256_min_epu32(moved, _mm256_sub_epi32(moved, (__m256i)size));
+    const __m256i moved = _mm256_add_epi32((__m256i)index, unit);
+    index = (vm)_mm256_mask_sub_epi32(_mm256_mask_add_epi32(moved, up, moved, unit), down, moved, unit);
   }
-  // Eight rows of eight become eight columns: pairs within 128-bit lanes, then the
-  // 128-bit lanes in two rounds.
-  static void transpose(vd* r) {
-    __m512d t[8], u[8];
-    for (int i = 0; i < 4; ++i) {
-      t[2 * i] = _mm512_maskz_unpacklo_pd(0xff, (__m512d)r[2 * i], (__m512d)r[2 * i + 1]);
-      t[2 * i + 1] = _mm512_maskz_unpackhi_pd(0xff, (__m512d)r[2 * i], (__m512d)r[2 * i + 1]);
-    }
-    for (int h = 0; h < 2; ++h) {
-      u[4 * h + 0] = _mm512_maskz_shuffle_f64x2(0xff, t[4 * h + 0], t[4 * h + 2], 0x88);
-      u[4 * h + 1] = _mm512_maskz_shuffle_f64x2(0xff, t[4 * h + 1], t[4 * h + 3], 0x88);
-      u[4 * h + 2] = _mm512_maskz_shuffle_f64x2(0xff, t[4 * h + 0], t[4 * h + 2], 0xdd);
-      u[4 * h + 3] = _mm512_maskz_shuffle_f64x2(0xff, t[4 * h + 1], t[4 * h + 3], 0xdd);
-    }
+  // Below 2 * size, an unsigned minimum with index - size folds the index.
+  static vm fold(vm index, vm size) {
+    return (vm)_mm256_min_epu32((__m256i)index, _mm256_sub_epi32((__m256i)index, (__m256i)size));
+  }
+  // Eight rows of eight, stride doubles apart, become eight columns. The loads
+  // pair row j's and row j + 4's halves, which moves the 256-bit halves without a
+  // shuffle; then pairs within 128-bit lanes, and a two-source permute for the
+  // rest. Shuffles all take the one port that also does half of every conversion.
+  static void transpose(const double* rows, int64_t stride, vd* column) {
+    __m512d low[4], high[4];
     for (int j = 0; j < 4; ++j) {
-      r[j] = (vd)_mm512_maskz_shuffle_f64x2(0xff, u[j], u[4 + j], 0x88);
-      r[4 + j] = (vd)_mm512_maskz_shuffle_f64x2(0xff, u[j], u[4 + j], 0xdd);
+      const double* r = rows + j * stride;
+      const double* s = rows + (j + 4) * stride;
+      low[j] = _mm512_maskz_insertf64x4(0xff, _mm512_castpd256_pd512(_mm256_load_pd(r)), _mm256_load_pd(s), 1);
+      high[j] = _mm512_maskz_insertf64x4(0xff, _mm512_castpd256_pd512(_mm256_load_pd(r + 4)), _mm256_load_pd(s + 4), 1);
+    }
+    const __m512i even = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
+    const __m512i odd = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+    for (int h = 0; h < 2; ++h) {
+      const __m512d* q = h == 0 ? low : high;
+      const __m512d t0 = _mm512_maskz_unpacklo_pd(0xff, q[0], q[1]);
+      const __m512d t1 = _mm512_maskz_unpackhi_pd(0xff, q[0], q[1]);
+      const __m512d t2 = _mm512_maskz_unpacklo_pd(0xff, q[2], q[3]);
+      const __m512d t3 = _mm512_maskz_unpackhi_pd(0xff, q[2], q[3]);
+      column[4 * h + 0] = (vd)_mm512_permutex2var_pd(t0, even, t2);
+      column[4 * h + 1] = (vd)_mm512_permutex2var_pd(t1, even, t3);
+      column[4 * h + 2] = (vd)_mm512_permutex2var_pd(t0, odd, t2);
+      column[4 * h + 3] = (vd)_mm512_permutex2var_pd(t1, odd, t3);
     }
   }
 };
