@@ -39,6 +39,14 @@ class Blocks {
     changes->Add(100, 128, 0.4);
     changes->Add(3, 32, 0.5);
     changes->Add(4242, 16, 0.5);
+    // Pitch, grain length and stage count, each moved twice a block, so that every
+    // block reconfigures the engine: grows and shrinks its grain and re-spreads.
+    changes->Add(0, 8, 0.9);
+    changes->Add(0, 90, 0.2);
+    changes->Add(1, 40, 0.3);
+    changes->Add(1, 140, 0.25);
+    changes->Add(2, 60, 1.0);
+    changes->Add(2, 180, 0.2142857);
     context.state = kVst3Playing | kVst3TempoValid | kVst3ProjectTimeMusicValid | kVst3ContTimeValid;
     context.tempo = 120;
     context.projectTimeMusic = 4;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "internal/tarngranular/channel.hpp"
 #include "support/alloc_counter.hpp"
@@ -19,15 +20,25 @@ TEST(ChannelAllocation, ConfigureAndProcessAllocateNothing) {
   } configs[] = {{48001, 16, 12}, {10, 5, -12}, {2, 2, 0.01f}, {44101, 3, 24}, {441, 16, -7.5f}, {441, 16, 3}};
   for (const auto set : {Channel::InstructionSet::Baseline, Channel::InstructionSet::Avx2, Channel::InstructionSet::Avx512}) {
     if (!Channel::Supports(set)) continue;
-    Channel channel;
+    Channel channel, other;
     channel.Use(set);
+    other.Use(set);
     channel.Reserve(48001);
+    other.Reserve(48001);
+    std::vector<float> in(1000, 0.25f), out(1000), outOther(1000);
     int64_t allocations = -1;
     {
       testsupport::AllocationScope scope;
       for (const auto& c : configs) {
         channel.Configure(c.size, c.count, c.pitch);
         for (int k = 0; k < 5000; ++k) channel.Process(static_cast<float>(k % 7) * 0.1f);
+        // The block calls, alone and in pairs (also after the per-sample calls left
+        // the widened buffer behind).
+        other.Configure(c.size, c.count, c.pitch);
+        for (int k = 0; k < 20; ++k) {
+          channel.Process(in.data(), out.data(), 1000 - 37 * k);
+          Channel::ProcessPair(channel, other, in.data(), in.data(), out.data(), outOther.data(), 1000);
+        }
       }
       allocations = scope.Count();
     }

@@ -138,7 +138,8 @@ TEST_P(EdgeCases, ExactValues) {
       std::vector<float> outputs;
       for (const step& s : tc.steps) {
         channel.Configure(s.size, s.count, s.pitch);
-        for (float in : s.inputs) outputs.push_back(channel.Process(in));
+        const std::vector<float> got = testing::feed(GetParam(), channel, s.inputs);
+        outputs.insert(outputs.end(), got.begin(), got.end());
       }
       if (!tc.outputs.empty()) {
         EXPECT_EQ(outputs, tc.outputs);
@@ -173,10 +174,10 @@ TEST_P(EdgeCases, ExactValues) {
 // A Configure that changes neither size nor count touches no stage: a new pitch
 // changes only the drift, and unchanged values change nothing at all.
 TEST_P(EdgeCases, ConfigureWithoutRespreadKeepsTheStages) {
-  const bool ran = withEngine(GetParam(), [](auto& channel) {
+  const bool ran = withEngine(GetParam(), [&](auto& channel) {
     channel.Reserve(16);
     channel.Configure(10, 4, 12);
-    for (float in : {0.5f, -0.25f, 1.0f}) channel.Process(in);
+    testing::feed(GetParam(), channel, {0.5f, -0.25f, 1.0f});
     std::vector<grainStage> before;
     for (int64_t i = 0; i < 4; ++i) {
       const auto s = channel.Stage(i);
@@ -205,10 +206,10 @@ TEST_P(EdgeCases, ConfigureWithoutRespreadKeepsTheStages) {
 // Reserve grows to exactly the number asked for, keeps samples at their indices
 // and never shrinks.
 TEST_P(EdgeCases, ReserveKeepsSamplesAndNeverShrinks) {
-  const bool ran = withEngine(GetParam(), [](auto& channel) {
+  const bool ran = withEngine(GetParam(), [&](auto& channel) {
     channel.Reserve(4);
     channel.Configure(4, 1, 0);
-    for (float in : {1.0f, 2.0f, 3.0f}) channel.Process(in);
+    testing::feed(GetParam(), channel, {1.0f, 2.0f, 3.0f});
     const std::vector<float> written = {1, 2, 3, 0};
     EXPECT_EQ(channel.Buffer(), written);
 
@@ -254,7 +255,11 @@ TEST(Channel, CopiesRunOnTheirOwn) {
 
 TEST(Channel, PreconditionViolationsAreTrapped) {
   Channel channel;
+  float sample = 1.0f;
   EXPECT_THROW(channel.Process(1.0f), std::logic_error);
+  EXPECT_THROW(channel.Process(&sample, &sample, 1), std::logic_error);
+  EXPECT_THROW(Channel::ProcessPair(channel, channel, &sample, &sample, &sample, &sample, 1), std::logic_error);
+  EXPECT_NO_THROW(channel.Process(&sample, &sample, 0));
   EXPECT_THROW(channel.Configure(1, 1, 0), std::out_of_range);  // no capacity yet
   channel.Reserve(8);
   EXPECT_THROW(channel.Configure(0, 2, 0), std::out_of_range);
