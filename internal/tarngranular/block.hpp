@@ -40,18 +40,19 @@ struct blockSide {
 
 // Runs n samples of sideCount (1 or 2) channels. With two, the read points,
 // envelopes and fractionals of the first channel stand for both and are copied to
-// the second at the end. Preconditions, which inSteadyState checks: the shortcuts of
-// the per-sample kernels hold, every lane's offset lies in [0, size), and with two
-// channels their control states are equal.
+// the second at the end. Preconditions: the first channel is in a steady state
+// (inSteadyState), with two channels their control states are equal (sameControl),
+// and each widened buffer matches its buffer over the size.
 using blockKernel = void (*)(blockSide* sides, int64_t sideCount, int64_t n);
 
 void processBlockScalar(blockSide* sides, int64_t sideCount, int64_t n);
 void processBlockAvx2(blockSide* sides, int64_t sideCount, int64_t n);
 void processBlockAvx512(blockSide* sides, int64_t sideCount, int64_t n);
 
-// Whether the block kernels may run on this state: the per-sample shortcuts hold
-// and no read point sits at size, the one value that the next sample folds to 0
-// instead of reducing it (it occurs only right after Configure).
+// Whether the block kernels may run on this state: the per-sample shortcuts hold,
+// the size is at least 2, and no read point sits at size, the one value that the
+// next sample folds to 0 instead of reducing it (it occurs only right after
+// Configure).
 bool inSteadyState(const laneState& s);
 
 // Whether two channels' read points, envelopes, fractionals, sizes, counts, steps

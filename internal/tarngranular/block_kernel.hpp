@@ -1,16 +1,22 @@
-// The vector block kernel, written once over the instruction-set adapter of
-// lanes_kernel.hpp and compiled once per instruction set (see block.hpp for the
-// arrangement). Included after lanes_kernel.hpp; the adapter also provides
-// transpose (width rows of width doubles, in place) and the tile length.
+// The vector block kernel, written once over an instruction-set adapter and compiled
+// once per instruction set (see block.hpp for the arrangement). Each lanes_*.cpp
+// includes it after lanes_kernel.hpp, whose helpers it uses. Besides the types and
+// conversions of lanes_kernel.hpp, the adapter provides: tile, the samples of a
+// tile; liveMask and live(stages), the lanes in use; gatherAt, the widened buffer's
+// samples at the lanes' indices; gain, advance, drift and fold, the steps of one
+// sample that depend on neither the audio nor the channel (the plain forms below,
+// or others with the same results); mulAdd and mulSubFrom, fused multiply-adds; and
+// transpose, width rows of width doubles (a stride apart) into width columns.
 //
-// The lanes hold the stages; G groups of width lanes cover the stage count. Each
-// sample of a tile writes the input into the buffer as the per-sample engine does,
-// then runs every group: the read, the envelope, the all-pass filter of each channel
-// and the drift. Instead of the offset, each lane carries its read index for the
-// next sample, (offset + position) modulo size: while every offset stays in [0, size)
-// the two advance together, so the index moves by one plus the carry, folded once.
-// The weighted outputs of the tile are then summed per channel, stage by stage in
-// the defined order, with the tile's samples side by side in the lanes.
+// The lanes hold the stages; as few groups of width lanes as cover the stage count
+// run side by side. Each sample of a tile writes the input into both buffers as the
+// per-sample engine does, then runs every group: the read, the envelope, the
+// all-pass filter of each channel and the drift. Instead of the offset, each lane
+// carries its read index for the next sample, (offset + position) modulo size:
+// while every offset stays in [0, size) the two advance together, so the index
+// moves by one plus the carry. The weighted outputs of the tile are then summed
+// per channel, stage by stage in the defined order, with the tile's samples side by
+// side in the lanes.
 #pragma once
 
 namespace {
@@ -61,9 +67,10 @@ inline typename isa::vm plainFold(typename isa::vm index, typename isa::vm size)
 
 // out[c][0, m) = the ordered single-precision sum over the first count stages of
 // the weighted outputs of m samples, weighted[c][k][lane] holding sample k of
-// channel c. The tile is first turned so that each stage's samples lie side by
-// side; then the chains of all vectors of samples advance together, one stage at a
-// time, so that their latencies overlap.
+// channel c. Each block of width samples by width stages is turned so that each
+// stage's samples lie side by side, and the running sums of those samples take
+// that block's stages at once. The blocks of different samples are independent, so
+// their chains of additions overlap.
 template <typename isa, int64_t channels, int64_t lanes, int64_t tile>
 inline void sumTile(double (*weighted)[tile][lanes], int64_t count, int64_t m, float* const* out) {
   using vd = typename isa::vd;
@@ -77,29 +84,26 @@ inline void sumTile(double (*weighted)[tile][lanes], int64_t count, int64_t m, f
       for (int64_t i = 0; i < lanes; ++i) weighted[c][k][i] = 0.0;
     }
   }
-  alignas(64) double columns[channels][lanes][tile];
-  for (int64_t c = 0; c < channels; ++c) {
-    for (int64_t v = 0; v < used; ++v) {
-      for (int64_t g = 0; g * width < count; ++g) {
-        vd block[width];
-        isa::transpose(weighted[c][v * width] + g * width, lanes, block);
-        for (int64_t j = 0; j < width; ++j) storeLanes(columns[c][g * width + j] + v * width, block[j]);
-      }
-    }
-  }
   vf sum[channels][vectors] = {};
-  // Single precision after every addition, in stage order, as one sample at a time
-  // would: the lanes are different samples, never different stages.
-  for (int64_t i = 0; i < count; ++i) {
+  for (int64_t g = 0; g * width < count; ++g) {
+    const int64_t stages = count - g * width;
     for (int64_t c = 0; c < channels; ++c) {
-      for (int64_t v = 0; v < vectors; ++v) {
-        sum[c][v] = isa::narrow(loadLanes<vd>(columns[c][i] + v * width) + isa::widen(sum[c][v]));
+      for (int64_t v = 0; v < used; ++v) {
+        vd column[width];
+        isa::transpose(weighted[c][v * width] + g * width, lanes, column);
+        // Single precision after every addition, in stage order, as one sample at a
+        // time would: the lanes are different samples, never different stages.
+        vf running = sum[c][v];
+        for (int64_t j = 0; j < width; ++j) {
+          if (j < stages) running = isa::narrow(column[j] + isa::widen(running));
+        }
+        sum[c][v] = running;
       }
     }
   }
   for (int64_t c = 0; c < channels; ++c) {
     alignas(64) float all[tile];
-    for (int64_t v = 0; v < vectors; ++v) storeLanes(all + v * width, sum[c][v]);
+    for (int64_t v = 0; v < used; ++v) storeLanes(all + v * width, sum[c][v]);
     for (int64_t k = 0; k < m; ++k) out[c][k] = all[k];
   }
 }
@@ -136,7 +140,9 @@ void runBlock(blockSide* sides, int64_t n) {
     in[c] = sides[c].in;
     out[c] = sides[c].out;
     if constexpr (mirrored) {
-      for (int64_t j = 0; j < reach; ++j) widened[c][size + j] = widened[c][j];
+      // A block shorter than a tile reads less far past the size.
+      const int64_t needed = n < tile ? 2 * n + 2 : reach;
+      for (int64_t j = 0; j < needed && j < reach; ++j) widened[c][size + j] = widened[c][j];
     }
   }
 

@@ -157,7 +157,10 @@ void Channel::runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKern
       rest[c].out += k;
     }
     kernel(rest, sideCount, n - k);
-    for (int64_t c = 0; c < sideCount; ++c) chooseKernel(*sides[c].lanes);
+    // The next per-sample call, if any, starts from the literal kernel, which fits
+    // every state and picks the kernel for the sample after it: cheaper than picking
+    // one now after every block.
+    for (int64_t c = 0; c < sideCount; ++c) sides[c].lanes->kernel = &processLiteral;
   }
 }
 
