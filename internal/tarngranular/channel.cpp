@@ -72,10 +72,11 @@ void Channel::Reserve(int64_t n) {
   if (Capacity() >= n) return;
   std::vector<float> grown(static_cast<size_t>(n), 0.0f);
   std::copy(buffer_.begin(), buffer_.end(), grown.begin());
-  std::vector<double> widened(static_cast<size_t>(n + kMirror), 0.0);
-  std::copy(buffer_.begin(), buffer_.end(), widened.begin());
   buffer_.swap(grown);
-  widened_.swap(widened);
+  // Widened again by the next block call, on the thread (and with the floating-point
+  // modes) that processes, as every sample the block calls widen.
+  widened_.assign(static_cast<size_t>(n + kMirror), 0.0);
+  widenedCurrent_ = false;
 }
 
 void Channel::clearStage(int64_t i) {

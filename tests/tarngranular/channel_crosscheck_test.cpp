@@ -2,6 +2,7 @@
 // transcription over long random runs: every output bit and every stage field must
 // be identical.
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <bit>
 #include <cstdint>
@@ -94,8 +95,9 @@ enum class feeding { perSample, blocks, pairs };
 
 // The block calls also run in place (output over input) half of the time, and the
 // pairs sometimes get a second channel configured differently, so that they run
-// apart and the pair call falls back to one channel after the other.
-void crossCheck(const testing::engine& e, const runShape& shape, feeding how) {
+// apart and the pair call falls back to one channel after the other. With tiny, a
+// third of the chunks are subnormal.
+void crossCheck(const testing::engine& e, const runShape& shape, feeding how, bool tiny = false) {
   const int64_t sides = how == feeding::pairs ? 2 : 1;
   int64_t done = 0;
   for (uint32_t seed = 1; done < shape.totalSamples; ++seed) {
@@ -125,10 +127,15 @@ void crossCheck(const testing::engine& e, const runShape& shape, feeding how) {
       }
       const int64_t n = run.chunkLength();
       const bool inPlace = choices() % 2 == 0;
+      const bool subnormal = tiny && choices() % 3 == 0;
       for (int64_t c = 0; c < sides; ++c) {
         in[c].resize(static_cast<size_t>(n));
         out[c].assign(static_cast<size_t>(n), 0.0f);
-        for (float& v : in[c]) v = run.input();
+        for (float& v : in[c]) {
+          v = run.input();
+          // The exponent field cleared, without arithmetic, which the modes would flush.
+          if (subnormal) v = std::bit_cast<float>(std::bit_cast<uint32_t>(v) & 0x807fffffu);
+        }
         if (inPlace) out[c] = in[c];
       }
       const float* from[2] = {inPlace ? out[0].data() : in[0].data(), inPlace ? out[1].data() : in[1].data()};
@@ -177,6 +184,17 @@ TEST_P(CrossCheck, PairsWithinAnOctave) { crossCheck(GetParam(), {12.0, 500'000}
 TEST_P(CrossCheck, PitchesBeyondAnOctave) { crossCheck(GetParam(), {30.0, 200'000}, feeding::perSample); }
 TEST_P(CrossCheck, BlocksBeyondAnOctave) { crossCheck(GetParam(), {30.0, 200'000}, feeding::blocks); }
 TEST_P(CrossCheck, PairsBeyondAnOctave) { crossCheck(GetParam(), {30.0, 100'000}, feeding::pairs); }
+
+// Hosts process with subnormals flushed to zero and read as zero. The block calls
+// widen and round every value where the per-sample engine does, so they agree with
+// it under those modes too.
+TEST_P(CrossCheck, BlocksAndPairsWithSubnormalsFlushed) {
+  const unsigned modes = _mm_getcsr();
+  _mm_setcsr(modes | 0x8040);  // flush to zero, denormals are zero
+  crossCheck(GetParam(), {12.0, 100'000}, feeding::blocks, true);
+  crossCheck(GetParam(), {12.0, 100'000}, feeding::pairs, true);
+  _mm_setcsr(modes);
+}
 
 INSTANTIATE_TEST_SUITE_P(Channels, CrossCheck, testing::kChannels, testing::engineName);
 
