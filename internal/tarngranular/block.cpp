@@ -83,14 +83,7 @@ void runScalar(blockSide* sides, int64_t n) {
           weighted[c][i][k] = y * gain;
         }
         float drifted = static_cast<float>(step + f);
-        int64_t moved = index[i] + 1;
-        if (drifted > 1.0f) {
-          drifted -= 1.0f;
-          ++moved;
-        } else if (drifted < 0.0f) {
-          drifted += 1.0f;
-          --moved;
-        }
+        const int64_t moved = index[i] + 1 + carryOnce(drifted);
         s.fractional[i] = drifted;
         index[i] = moved >= size ? moved - size : moved;
       }

@@ -63,13 +63,7 @@ float processScalar(laneState& s, float* buffer, float input) {
     s.state[i] = x - (y * f);
     out = static_cast<float>((y * gain) + static_cast<double>(out));
     float drifted = static_cast<float>(s.sampleStep + f);
-    if (drifted > 1.0f) {
-      drifted -= 1.0f;
-      ++offset;
-    } else if (drifted < 0.0f) {
-      drifted += 1.0f;
-      --offset;
-    }
+    offset += carryOnce(drifted);
     if (offset >= size) {
       offset = 0;
     } else if (offset < 0) {

@@ -52,6 +52,20 @@ float processScalar(laneState& s, float* buffer, float input);
 float processLanes4Avx2(laneState& s, float* buffer, float input);
 float processLanes8Avx512(laneState& s, float* buffer, float input);
 
+// One carry in single precision, as the shortcut kernels take it: a drifted
+// fractional above 1 loses 1, one below 0 gains 1. Returns the read point's step.
+inline int64_t carryOnce(float& drifted) {
+  if (drifted > 1.0f) {
+    drifted -= 1.0f;
+    return 1;
+  }
+  if (drifted < 0.0f) {
+    drifted += 1.0f;
+    return -1;
+  }
+  return 0;
+}
+
 // Whether the bounds hold within which the scalar and vector kernels take their
 // shortcuts (one subtraction for the remainder, at most one carry per stage).
 bool fitsShortcuts(const laneState& s);
