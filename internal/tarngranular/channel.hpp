@@ -54,8 +54,8 @@ class Channel {
   // The same for two channels in one pass: where the two have been configured
   // alike all along (so that their read points, envelopes and fractionals are
   // equal), they share that work; otherwise each runs on its own. Either way the
-  // outputs are those of the two per-sample runs. Every input sample is read
-  // before the output sample at the same index is written.
+  // outputs are those of the two per-sample runs. Each channel's output may be its
+  // own input (processing in place).
   static void ProcessPair(Channel& left, Channel& right, const float* inLeft, const float* inRight,
                           float* outLeft, float* outRight, int64_t n);
 
