@@ -131,7 +131,9 @@ void Channel::Configure(int64_t size, int64_t count, double pitch) {
     pitch_ = pitch;
   }
   s.envelopeStep = std::fabs(s.sampleStep / static_cast<double>(size));
-  chooseKernel(s);
+  // The next per-sample call starts from the literal kernel, which fits every state
+  // and picks the kernel for the sample after it; the block calls pick their own.
+  s.kernel = &processLiteral;
 }
 
 // The block kernels run from a steady state on; the samples before it (the first

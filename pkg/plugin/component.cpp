@@ -14,6 +14,7 @@ componentImpl::componentImpl(std::unique_ptr<framework::plugin::Processor> proce
     : processor_(std::move(processor)) {
   auto params = processor_->GetParameters();
   hostCallObserver_ = As<framework::plugin::HostCallObserver>(processor_.get());
+  automation_ = As<framework::plugin::AutomationParameterProcessor>(processor_.get());
   maxBlockSize_ = kDefaultMaxBlockSize;
   processOwned_ = newInitialProcessResources(std::move(params));
   processCtx_.store(processOwned_.get(), std::memory_order_seq_cst);

@@ -61,6 +61,9 @@ class componentImpl {
 
   framework::plugin::Processor& Processor() { return *processor_; }
   framework::plugin::HostCallObserver* Observer() const { return hostCallObserver_; }
+  // The processor as an AutomationParameterProcessor, or null: asked once, at
+  // creation, instead of for every group of changes on the audio thread.
+  framework::plugin::AutomationParameterProcessor* Automation() const { return automation_; }
   void SetWrapper(componentWrapper* w) { wrapper_ = w; }
   componentWrapper* Wrapper() const { return wrapper_; }
 
@@ -144,6 +147,7 @@ class componentImpl {
   std::unique_ptr<framework::plugin::Processor> processor_;
   std::unique_ptr<factoryPrograms> programs_;
   framework::plugin::HostCallObserver* hostCallObserver_ = nullptr;
+  framework::plugin::AutomationParameterProcessor* automation_ = nullptr;
   std::shared_ptr<framework::bus::Configuration> busConfig_;
   std::atomic<uint64_t> sampleRateBits_{0};
   std::atomic<bool> processing_{false};

@@ -188,12 +188,13 @@ class blockRun {
         if (ch.ParamID == programID && programs->index(ch.Value, index)) programs->applyIndex(index);
       }
     }
-    auto* automation = As<framework::plugin::AutomationParameterProcessor>(&c_.Processor());
-    const auto registry = automation ? c_.Processor().GetParameters() : nullptr;
+    // The context's registry is the processor's: one lookup per change both stores
+    // the value and tells whether the registry holds the ID.
+    auto* automation = c_.Automation();
     for (const auto& ch : group) {
       if (programs && ch.ParamID == programID) continue;
-      ctx_.ApplyParameterChange(ch);
-      if (automation && registry && framework::param::isFinite(ch.Value) && registry->Get(ch.ParamID)) {
+      const bool held = ctx_.ApplyParameterChange(ch);
+      if (automation && held && framework::param::isFinite(ch.Value)) {
         automation->AutomationParameterChanged(ch.ParamID, framework::param::clamp01(ch.Value));
       }
     }

@@ -144,9 +144,12 @@ void Context::SortParameterChanges() {
   if (a != paramChanges_.data()) std::copy(a, a + n, paramChanges_.data());
 }
 
-void Context::ApplyParameterChange(const ParameterChange& change) const {
-  if (!params_) return;
-  if (auto* p = params_->Get(change.ParamID)) p->SetNormalized(change.Value);
+bool Context::ApplyParameterChange(const ParameterChange& change) const {
+  if (!params_) return false;
+  auto* p = params_->Get(change.ParamID);
+  if (!p) return false;
+  p->SetNormalized(change.Value);
+  return true;
 }
 
 void Context::AttachBuses(std::shared_ptr<bus::Configuration> config) {

@@ -126,8 +126,8 @@ class Context {
   // Orders the stored changes by sample offset; equal offsets keep their order.
   void SortParameterChanges();
   // Stores the value in the registry (non-finite ignored, clamped to [0, 1]); an
-  // unknown ID is ignored.
-  void ApplyParameterChange(const ParameterChange& change) const;
+  // unknown ID is ignored. Returns whether the registry holds the ID.
+  bool ApplyParameterChange(const ParameterChange& change) const;
   int32_t ParameterChangeCapacity() const { return static_cast<int32_t>(paramChanges_.size()); }
   int32_t CoalescedParameterChanges() const { return coalescedCount_; }
   int32_t DroppedParameterChanges() const { return droppedCount_; }
