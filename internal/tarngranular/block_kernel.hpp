@@ -108,6 +108,26 @@ inline void sumTile(double (*weighted)[tile][lanes], int64_t count, int64_t m, f
   }
 }
 
+// The sums of one vector of width samples of one channel, rows[j][lane] holding
+// sample j: the part of sumTile that a block kernel runs between the samples of
+// the next tile, where the per-sample chains leave the vector units idle.
+template <typename isa, int64_t lanes>
+inline void sumVector(const double (*rows)[lanes], int64_t count, float* out) {
+  using vd = typename isa::vd;
+  using vf = typename isa::vf;
+  constexpr int64_t width = isa::width;
+  vf running = {};
+  for (int64_t g = 0; g * width < count; ++g) {
+    const int64_t stages = count - g * width;
+    vd column[width];
+    isa::transpose(rows[0] + g * width, lanes, column);
+    for (int64_t j = 0; j < width; ++j) {
+      if (j < stages) running = isa::narrow(column[j] + isa::widen(running));
+    }
+  }
+  storeLanes(out, running);
+}
+
 // With mirrored, the widened buffer holds a copy of its first 2 * tile samples
 // past the size, kept up to date while the tile writes them, so that an index that
 // ran past the size still reads the right sample: a tile starts with every index
@@ -173,9 +193,21 @@ void runBlock(blockSide* sides, int64_t n) {
   const vd envelopeStep = vd{} + s.envelopeStep;
 
   alignas(64) double input[channels][tile];
-  alignas(64) double weighted[channels][tile][lanes];
+  // With one group the per-sample chains leave the vector units idle for part of
+  // each sample. There are then two tiles of weighted outputs: while one is filled,
+  // the sums of the one before are taken a vector at a time between its samples.
+  // Only the block's last tile can be short, and its sums follow the loop. With more
+  // groups the units are busy anyway, and each tile is summed when it is full.
+  constexpr bool interleaved = groups == 1;
+  constexpr int64_t vectors = channels * (tile / width);
+  constexpr int64_t every = tile / vectors;
+  alignas(64) double weighted[interleaved ? 2 : 1][channels][tile][lanes];
+  int64_t pending = 0;  // vectors of the previous tile not summed yet
+  int64_t previous = 0;  // where the previous tile starts in the block
+  int64_t last = 0;      // which of the two holds the previous tile
   for (int64_t done = 0; done < n; done += tile) {
     const int64_t m = n - done < tile ? n - done : tile;
+    const int64_t now = interleaved ? done / tile % 2 : 0;
     for (int64_t c = 0; c < channels; ++c) {
       for (int64_t k = 0; k < m; ++k) input[c][k] = in[c][done + k];
     }
@@ -208,15 +240,31 @@ void runBlock(blockSide* sides, int64_t n) {
         for (int64_t c = 0; c < channels; ++c) {
           const vd y = isa::widen(isa::narrow(isa::mulAdd(f, x[c], state[c][g])));
           state[c][g] = isa::mulSubFrom(y, f, x[c]);
-          storeLanes(weighted[c][k] + g * width, y * gain);
+          storeLanes(weighted[now][c][k] + g * width, y * gain);
         }
         isa::drift(fractional[g], index[g], f, step);
         if constexpr (!mirrored) index[g] = isa::fold(index[g], sizeLanes);
       }
+      if (interleaved && k % every == every - 1 && pending > 0) {
+        const int64_t u = vectors - pending--;
+        const int64_t c = u % channels, v = u / channels;
+        sumVector<isa, lanes>(weighted[last][c] + v * width, count, out[c] + previous + v * width);
+      }
     }
-    float* to[channels];
-    for (int64_t c = 0; c < channels; ++c) to[c] = out[c] + done;
-    sumTile<isa, channels, lanes, tile>(weighted, count, m, to);
+    while (pending > 0) {
+      const int64_t u = vectors - pending--;
+      const int64_t c = u % channels, v = u / channels;
+      sumVector<isa, lanes>(weighted[last][c] + v * width, count, out[c] + previous + v * width);
+    }
+    if (interleaved && m == tile && done + tile < n) {
+      pending = vectors;
+      previous = done;
+      last = now;
+    } else {
+      float* to[channels];
+      for (int64_t c = 0; c < channels; ++c) to[c] = out[c] + done;
+      sumTile<isa, channels, lanes, tile>(weighted[now], count, m, to);
+    }
   }
 
   // Back to offsets: the index is the read point of the sample after the block.
