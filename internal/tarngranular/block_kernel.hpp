@@ -14,9 +14,10 @@
 // all-pass filter of each channel and the drift. Instead of the offset, each lane
 // carries its read index for the next sample, (offset + position) modulo size:
 // while every offset stays in [0, size) the two advance together, so the index
-// moves by one plus the carry. The weighted outputs of the tile are then summed
-// per channel, stage by stage in the defined order, with the tile's samples side by
-// side in the lanes.
+// moves by one plus the carry. The weighted outputs of a tile are summed per
+// channel, stage by stage in the defined order, with the tile's samples side by
+// side in the lanes: once the tile is full, or, with a single group, a vector at a
+// time while the next tile runs.
 #pragma once
 
 namespace {
