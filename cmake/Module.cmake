@@ -15,7 +15,12 @@ function(quiverline_add_module name startup_source)
   target_link_libraries(${name} PRIVATE
     "$<LINK_LIBRARY:WHOLE_ARCHIVE,quiverline_core>"
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map
-    -Wl,--no-undefined)
+    -Wl,--no-undefined
+    # Never unmapped, not even by dlclose: the module's static state is never
+    # destroyed (a host may call it from its exit handlers), so it must also never
+    # be lost with an unloaded image; and code that a careless host still calls
+    # after dlclose stays in place.
+    -Wl,-z,nodelete)
   quiverline_warnings(${name})
 endfunction()
 

@@ -25,7 +25,7 @@
 
 namespace marlin::programbank {
 
-inline const errors::Error errInvalidState = errors::New("invalid program bank state");
+inline const errors::Error& errInvalidState = errors::Fixed("invalid program bank state");
 
 // A byte sink: Write takes the bytes and reports how many it accepted and an error.
 template <typename W>

@@ -3,12 +3,13 @@
 namespace marlin::errors {
 
 namespace {
+// Never destroyed: see Fixed.
 const std::string& emptyText() {
-  static const std::string empty;
+  static const std::string& empty = *new std::string();
   return empty;
 }
 const std::vector<Error>& noCauses() {
-  static const std::vector<Error> none;
+  static const std::vector<Error>& none = *new std::vector<Error>();
   return none;
 }
 }  // namespace
@@ -24,6 +25,8 @@ Error Error::Make(std::string message, std::vector<Error> causes) {
 }
 
 Error New(std::string message) { return Error::Make(std::move(message), {}); }
+
+const Error& Fixed(std::string message) { return *new Error(New(std::move(message))); }
 
 Error Join(std::vector<Error> errs) {
   std::vector<Error> kept;

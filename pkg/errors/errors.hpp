@@ -41,6 +41,12 @@ class Error {
 // A fresh error with a fixed text and no cause.
 Error New(std::string message);
 
+// A fixed error value made once for the whole process: New, kept in storage that is
+// never destroyed. Hosts may call the module from their own exit handlers, after the
+// module's static objects would otherwise have been torn down, so every error value
+// an export can return or test against must outlive them.
+const Error& Fixed(std::string message);
+
 // One error whose text is the texts of all given errors (none skipped) separated by
 // single line feeds, keeping each as a cause. No errors give no error.
 Error Join(std::vector<Error> errs);

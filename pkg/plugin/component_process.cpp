@@ -23,10 +23,10 @@ namespace bus = framework::bus;
 namespace {
 
 // Made once, so that even a refused process call allocates nothing.
-const errors::Error errNilProcessSetup = errors::New("setup processing: nil process setup");
-const errors::Error errNilProcessData = errors::New("process: nil process data");
-const errors::Error errNotSetUp = errors::New("process: processing not set up");
-const errors::Error errSampleSize = errors::New("process: host requested an unsupported sample size");
+const errors::Error& errNilProcessSetup = errors::Fixed("setup processing: nil process setup");
+const errors::Error& errNilProcessData = errors::Fixed("process: nil process data");
+const errors::Error& errNotSetUp = errors::Fixed("process: processing not set up");
+const errors::Error& errSampleSize = errors::Fixed("process: host requested an unsupported sample size");
 
 void copyTransport(process::TransportInfo& t, const Vst3ProcessContext* host) {
   t = {};

@@ -8,13 +8,15 @@ namespace marlin::plugin {
 
 namespace {
 
+// Both cells are never destroyed: a host may scan the factory or create instances
+// from its own exit handlers, after the module's static objects were torn down.
 std::shared_ptr<const factoryClassList>& classListCell() {
-  static std::shared_ptr<const factoryClassList> cell;
+  static auto& cell = *new std::shared_ptr<const factoryClassList>();
   return cell;
 }
 
 FactoryInfo& factoryInfoCell() {
-  static FactoryInfo info{"Marlin", "https://marlin-audio.invalid", "contact@marlin-audio.invalid"};
+  static auto& info = *new FactoryInfo{"Marlin", "https://marlin-audio.invalid", "contact@marlin-audio.invalid"};
   return info;
 }
 

@@ -43,8 +43,11 @@ std::mutex componentsMu;
 uint64_t nextID = 1;
 std::atomic<int64_t> lookupsInFlight{0};
 
+// Never destroyed, like every table it holds: a host may release its instances from
+// its own exit handlers, after the module's static objects were torn down, and the
+// lookup and unregistering must still find the table then.
 std::vector<std::unique_ptr<componentTable>>& retiredTables() {
-  static std::vector<std::unique_ptr<componentTable>> retired;
+  static auto& retired = *new std::vector<std::unique_ptr<componentTable>>();
   return retired;
 }
 

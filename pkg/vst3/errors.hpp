@@ -25,12 +25,12 @@ std::string_view ErrorKindText(int32_t kind);
 // The one error value of a kind (for an unknown number: a new "unknown error").
 errors::Error KindError(ErrorKind kind);
 
-inline const errors::Error ErrNotImplemented = errors::New("not implemented");
-inline const errors::Error ErrInvalidArgument = errors::New("invalid argument");
-inline const errors::Error ErrNilStream = errors::New("nil stream");
-inline const errors::Error ErrShortRead = errors::New("short read");
-inline const errors::Error ErrInvalidLength = errors::New("invalid length");
-inline const errors::Error ErrStreamFailure = errors::New("stream failure");
-inline const errors::Error ErrShortWrite = errors::New("short write");
+inline const errors::Error& ErrNotImplemented = errors::Fixed("not implemented");
+inline const errors::Error& ErrInvalidArgument = errors::Fixed("invalid argument");
+inline const errors::Error& ErrNilStream = errors::Fixed("nil stream");
+inline const errors::Error& ErrShortRead = errors::Fixed("short read");
+inline const errors::Error& ErrInvalidLength = errors::Fixed("invalid length");
+inline const errors::Error& ErrStreamFailure = errors::Fixed("stream failure");
+inline const errors::Error& ErrShortWrite = errors::Fixed("short write");
 
 }  // namespace marlin::vst3

@@ -17,7 +17,7 @@ enum class MediaType : int32_t { Audio = 0, Event = 1 };
 enum class Direction : int32_t { Input = 0, Output = 1 };
 enum class Type : int32_t { Main = 0, Auxiliary = 1 };
 
-inline const errors::Error ErrBusNotFound = errors::New("bus not found");
+inline const errors::Error& ErrBusNotFound = errors::Fixed("bus not found");
 
 // VST3's default-active bus flag.
 inline constexpr uint32_t kDefaultActiveFlag = 1;

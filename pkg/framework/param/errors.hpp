@@ -6,13 +6,13 @@
 
 namespace marlin::framework::param {
 
-inline const errors::Error ErrInvalidNumber = errors::New("invalid number");
-inline const errors::Error ErrUnknownOption = errors::New("unknown option");
-inline const errors::Error ErrMissingName = errors::New("parameter name must not be empty");
-inline const errors::Error ErrInvalidRange = errors::New("parameter max must be greater than min");
-inline const errors::Error ErrInvalidStepCount = errors::New("invalid step count");
-inline const errors::Error ErrNoOptions =
-    errors::New("choice parameter requires at least one option");
-inline const errors::Error ErrDuplicateID = errors::New("parameter ID already registered");
+inline const errors::Error& ErrInvalidNumber = errors::Fixed("invalid number");
+inline const errors::Error& ErrUnknownOption = errors::Fixed("unknown option");
+inline const errors::Error& ErrMissingName = errors::Fixed("parameter name must not be empty");
+inline const errors::Error& ErrInvalidRange = errors::Fixed("parameter max must be greater than min");
+inline const errors::Error& ErrInvalidStepCount = errors::Fixed("invalid step count");
+inline const errors::Error& ErrNoOptions =
+    errors::Fixed("choice parameter requires at least one option");
+inline const errors::Error& ErrDuplicateID = errors::Fixed("parameter ID already registered");
 
 }  // namespace marlin::framework::param

@@ -11,9 +11,9 @@
 namespace marlin::framework::state {
 
 // The end of the data, met before a read began.
-inline const errors::Error ErrEOF = errors::New("EOF");
+inline const errors::Error& ErrEOF = errors::Fixed("EOF");
 // The end of the data, met in the middle of a value.
-inline const errors::Error ErrUnexpectedEOF = errors::New("unexpected EOF");
+inline const errors::Error& ErrUnexpectedEOF = errors::Fixed("unexpected EOF");
 
 // A byte source: fills the buffer with up to its size; 0 bytes and no error means end.
 class Reader {

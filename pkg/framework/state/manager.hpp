@@ -12,11 +12,11 @@
 
 namespace marlin::framework::state {
 
-inline const errors::Error ErrNilRegistry = errors::New("state manager requires a parameter registry");
-inline const errors::Error ErrInvalidFormat = errors::New("invalid state format");
-inline const errors::Error ErrUnsupportedVersion = errors::New("unsupported state version");
-inline const errors::Error ErrNoCustomLoader =
-    errors::New("state contains custom data but no custom load function is registered");
+inline const errors::Error& ErrNilRegistry = errors::Fixed("state manager requires a parameter registry");
+inline const errors::Error& ErrInvalidFormat = errors::Fixed("invalid state format");
+inline const errors::Error& ErrUnsupportedVersion = errors::Fixed("unsupported state version");
+inline const errors::Error& ErrNoCustomLoader =
+    errors::Fixed("state contains custom data but no custom load function is registered");
 
 inline constexpr uint32_t kStateVersion = 2;
 inline constexpr uint64_t kMaxCustomStateLength = 67108864;  // 64 MiB
