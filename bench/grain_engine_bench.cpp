@@ -1,7 +1,8 @@
 // Cost of the grain engine per sample, against the plain transcription it must match
 // bit for bit, from one run on one machine. Each iteration renders one chunk of a
 // stereo pair: "block/<set>" the way the processor does, both channels configured
-// and then run together through the pair call with the set's block kernel;
+// and then run together through the pair call with the set's block kernel, and the
+// subnormals of both outputs flushed;
 // "optimised" and "reference" one sample at a time, the left channel over the chunk
 // and then the right.
 //
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "internal/tarngranular/channel.hpp"
+#include "plugins/pitch/quiverline/subnormals.hpp"
 #include "tests/tarngranular/reference_channel.hpp"
 
 namespace {
@@ -85,6 +87,7 @@ void BM_GrainEngineBlock(benchmark::State& state) {
   for (auto _ : state) {
     for (Channel& c : channels) c.Configure(grain, stages, pitch);
     Channel::ProcessPair(channels[0], channels[1], in[0].data(), in[1].data(), out[0].data(), out[1].data(), kChunk);
+    for (auto& o : out) quiverline::flushSubnormals(o);
     benchmark::DoNotOptimize(out[0].data());
     benchmark::DoNotOptimize(out[1].data());
     benchmark::ClobberMemory();

@@ -48,6 +48,8 @@ tresult HostStream::read(void* self, void* buffer, int32_t numBytes, int32_t* nu
   StreamCall call{"read", numBytes};
   if (s->faults.readFails) {
     call.result = *s->faults.readFails;
+  } else if (s->faults.endFails && numBytes > 0 && s->pos_ >= static_cast<int64_t>(s->bytes_.size())) {
+    call.result = *s->faults.endFails;
   } else if (numBytes < 0 || (buffer == nullptr && numBytes != 0)) {
     call.result = kVst3InvalidArgument;
   } else {

@@ -27,6 +27,7 @@ struct StreamFaults {
   std::optional<tresult> seekFails;    // seek answers this and moves nothing
   std::optional<tresult> tellFails;    // tell answers this
   std::optional<tresult> readFails;    // read answers this and reads nothing
+  std::optional<tresult> endFails;     // a read with nothing left answers this instead of 0 bytes
   std::optional<tresult> writeFails;   // write answers this and writes nothing
   int32_t maxRead = -1;                // at most this many bytes per read call (-1: no limit)
   int32_t maxWrite = -1;               // a short write: at most this many bytes stored and reported

@@ -91,6 +91,7 @@ errors::Error componentImpl::SetParamNormalized(uint32_t id, double value) {
   if (!p) return vst3::ErrInvalidArgument;
   if (!std::isfinite(value)) return {};
   double clamped = std::clamp(value, 0.0, 1.0);
+  if (p->EchoesRestored(clamped)) return {};
   p->SetNormalized(clamped);
   if (auto* hook = As<framework::plugin::ControllerParameterProcessor>(processor_.get())) {
     hook->ControllerParameterChanged(id, clamped);

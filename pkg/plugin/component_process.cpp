@@ -188,15 +188,17 @@ class blockRun {
         if (ch.ParamID == programID && programs->index(ch.Value, index)) programs->applyIndex(index);
       }
     }
-    // The context's registry is the processor's: one lookup per change both stores
-    // the value and tells whether the registry holds the ID.
+    // One registry lookup per change tells whether the registry holds the ID and
+    // whether the change only echoes a value a state load restored (which changes
+    // nothing at all), and stores it.
     auto* automation = c_.Automation();
+    const auto& params = ctx_.Parameters();
     for (const auto& ch : group) {
       if (programs && ch.ParamID == programID) continue;
-      const bool held = ctx_.ApplyParameterChange(ch);
-      if (automation && held && framework::param::isFinite(ch.Value)) {
-        automation->AutomationParameterChanged(ch.ParamID, framework::param::clamp01(ch.Value));
-      }
+      framework::param::Parameter* p = params ? params->Get(ch.ParamID) : nullptr;
+      if (!p || !framework::param::isFinite(ch.Value) || p->EchoesRestored(ch.Value)) continue;
+      p->SetNormalized(ch.Value);
+      if (automation) automation->AutomationParameterChanged(ch.ParamID, framework::param::clamp01(ch.Value));
     }
   }
 

@@ -48,6 +48,9 @@ errors::Error componentImpl::SetState(std::span<const uint8_t> stateData) {
   framework::state::BytesReader in(stateData);
   if (auto err = manager.value->Load(in)) return errors::Errorf("set component state: %w", {err});
   discardPendingProgram();
+  // Hosts send the restored values back after a load; those echoes must not count
+  // as edits (which would clear startup overrides and the factory grain length).
+  if (auto registry = parameterRegistry(); registry.value) registry.value->SetRestoredWindow(true);
   return {};
 }
 

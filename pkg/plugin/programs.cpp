@@ -36,7 +36,12 @@ errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(
   programs->list_ = std::move(list);
   programs->owned_ = parameter;
   programs->parameter_ = parameter.get();
-  programs->apply_ = [&provider](int32_t index) { provider.ApplyFactoryProgram(index); };
+  // A program replaces the values a state load restored: what the host sends from
+  // then on is an edit again, even when it equals the value a parameter holds.
+  programs->apply_ = [&provider, registry = params.get()](int32_t index) {
+    provider.ApplyFactoryProgram(index);
+    registry->SetRestoredWindow(false);
+  };
   return {std::move(programs), {}};
 }
 

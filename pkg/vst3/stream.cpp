@@ -84,15 +84,23 @@ errors::Result<std::vector<uint8_t>> StreamWrapper::ReadAll() {
 }
 
 errors::Result<std::vector<uint8_t>> StreamWrapper::readAllChunked() {
+  // A read may deliver fewer bytes than asked for at any point (IBStream allows it),
+  // so only a read that delivers nothing ends the stream. Some hosts answer a read
+  // at the end with an error instead: a host error right after a short read ends the
+  // stream as well. After a full chunk it is still the stream's failure.
   std::vector<uint8_t> data;
   uint8_t chunk[4096];
+  bool afterShortRead = false;
   for (;;) {
     auto res = Read(chunk);
-    if (res.err) return {{}, res.err};
+    if (res.err) {
+      if (afterShortRead && errors::Is(res.err, ErrStreamFailure)) break;
+      return {{}, res.err};
+    }
     if (res.value == 0) break;
     if (static_cast<int64_t>(data.size()) + res.value > kMaxReadAll) return {{}, ErrInvalidLength};
     data.insert(data.end(), chunk, chunk + res.value);
-    if (res.value < static_cast<int32_t>(sizeof chunk)) break;
+    afterShortRead = res.value < static_cast<int32_t>(sizeof chunk);
   }
   return {std::move(data), {}};
 }

@@ -30,6 +30,12 @@ struct Expect {
 
 int64_t grainSamples(double ms) { return static_cast<int64_t>(std::nearbyint(single(ms) * 0.001 * kRate)) + 1; }
 
+bool subnormal(float x) { return std::fpclassify(x) == FP_SUBNORMAL; }
+
+// What leaves the plug-in for an engine sample: the sample itself, or for a
+// subnormal a zero of the same sign.
+float leaving(float engineSample) { return subnormal(engineSample) ? std::copysign(0.0f, engineSample) : engineSample; }
+
 class QuiverlineSession : public QuiverlineHost {
  protected:
   void SetUp() override {
@@ -44,41 +50,46 @@ class QuiverlineSession : public QuiverlineHost {
 
   // Runs one block with the changes (id, offset, value) through the plug-in and the
   // expected configurations through the reference channels, and compares every bit.
-  void Block(const std::vector<std::tuple<ParamID, int32_t, double>>& changes, const std::vector<Expect>& expect) {
+  void Block(const std::vector<std::tuple<ParamID, int32_t, double>>& changes, const std::vector<Expect>& expect,
+             int32_t n = kBlock) {
     auto host = MakeHost<HostParameterChanges>();
     for (auto [id, offset, value] : changes) host->Add(id, offset, value);
     block.SetParameterChanges(host->Changes());
     std::vector<float> in[2];
     for (int side = 0; side < 2; ++side) {
-      in[side].resize(kBlock);
-      for (int32_t k = 0; k < kBlock; ++k) {
+      in[side].resize(static_cast<size_t>(n));
+      for (int32_t k = 0; k < n; ++k) {
         float t = static_cast<float>(sampleClock + k);
         in[side][static_cast<size_t>(k)] = side == 0 ? std::sin(0.031f * t) : 0.5f * std::cos(0.017f * t);
         block.Input(side)[static_cast<size_t>(k)] = in[side][static_cast<size_t>(k)];
       }
     }
-    ASSERT_EQ(ap->vtbl->process(ap, block.Data(kBlock)), kVst3ResultOk);
+    ASSERT_EQ(ap->vtbl->process(ap, block.Data(n)), kVst3ResultOk);
 
     for (int side = 0; side < 2; ++side) {
       for (size_t e = 0; e < expect.size(); ++e) {
         const Expect& x = expect[e];
-        int32_t to = e + 1 < expect.size() ? expect[e + 1].from : kBlock;
+        int32_t to = e + 1 < expect.size() ? expect[e + 1].from : n;
         engine[side].Configure(x.size, x.count, x.pitch);
         for (int32_t k = x.from; k < to; ++k) {
-          float want = engine[side].Process(in[side][static_cast<size_t>(k)]);
+          float made = engine[side].Process(in[side][static_cast<size_t>(k)]);
+          engineSubnormals += subnormal(made) ? 1 : 0;
+          float want = leaving(made);
           float got = block.Output(side)[static_cast<size_t>(k)];
+          ASSERT_FALSE(subnormal(got)) << "block at " << sampleClock << ", side " << side << ", sample " << k;
           ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0)
               << "block at " << sampleClock << ", side " << side << ", sample " << k << ": " << got << " vs " << want;
         }
       }
     }
-    sampleClock += kBlock;
+    sampleClock += n;
   }
 
   Vst3IAudioProcessor* ap = nullptr;
   StereoBlock block{kBlock};
   tarngranular::Channel engine[2];
   int64_t sampleClock = 0;
+  int64_t engineSubnormals = 0;
 };
 
 TEST_F(QuiverlineSession, OutputMatchesTheEngineBitForBit) {
@@ -103,6 +114,19 @@ TEST_F(QuiverlineSession, OutputMatchesTheEngineBitForBit) {
   Block({{4, 128, 1.0}},
         {{0, grainSamples(grainMs), 9, semitones}, {128, grainSamples(0.62), 4, 2.0}});
   Block({}, {{0, grainSamples(0.62), 4, 2.0}});
+}
+
+// Granularity jumping from its minimum to 0.5 inside a 64-sample block makes the
+// engine decay through subnormals; none may leave the plug-in, and every other
+// sample stays the engine's own.
+TEST_F(QuiverlineSession, AGranularityJumpLeavesNoSubnormalSample) {
+  const double jumpMs = single(1 + single(0.5) * 999);
+  // Soft Flange: Semitones 2, 2 stages, factory grain 0.02 ms.
+  Block({{4, 0, 1.0 / 3}}, {{0, grainSamples(0.02), 2, 2.0}}, 64);
+  for (int b = 0; b < 20; ++b) Block({}, {{0, grainSamples(0.02), 2, 2.0}}, 64);
+  Block({{1, 16, 0.5}}, {{0, grainSamples(0.02), 2, 2.0}, {16, grainSamples(jumpMs), 2, 2.0}}, 64);
+  for (int b = 0; b < 60; ++b) Block({}, {{0, grainSamples(jumpMs), 2, 2.0}}, 64);
+  EXPECT_GT(engineSubnormals, 0) << "the engine no longer makes subnormals here: the test shows nothing";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "host/host.hpp"
 #include "host_tests/quiverline_instance.hpp"
+#include "support/alloc_counter.hpp"
 
 namespace marlin::testhost {
 namespace {
@@ -264,7 +265,84 @@ TEST_F(QuiverlineState, StreamsThatCannotSeekAreReadCompletely) {
     ASSERT_EQ(c->vtbl->setState(c, s->Stream()), kVst3ResultOk);
     EXPECT_EQ(GetState(target), saved);
     EXPECT_EQ(s->Position(), static_cast<int64_t>(padded.size()));
-    EXPECT_EQ(s->Count("read"), 2) << "4096 bytes, then the shorter rest";
+    EXPECT_EQ(s->Count("read"), 3) << "4096 bytes, the shorter rest, then a read that gives nothing";
+  }
+}
+
+// The same state in version 2 and in version 1 (no custom length: the payload runs to
+// the end), through every kind of stream a host hands out: seekable or not, reading
+// whole or in pieces of any size, ending with 0 bytes or with an error.
+TEST_F(QuiverlineState, EveryStreamVariantReadsTheSameState) {
+  Instance source = NewInstance();
+  Vst3IEditController* sec = source.controller.get();
+  ASSERT_EQ(sec->vtbl->setParamNormalized(sec, 4, 1.0), kVst3ResultOk);
+  ASSERT_EQ(sec->vtbl->setParamNormalized(sec, 0, 0.3), kVst3ResultOk);
+  ASSERT_EQ(sec->vtbl->setParamNormalized(sec, 4, 1.0 / 3), kVst3ResultOk);
+  const std::vector<uint8_t> saved = GetState(source);
+  ASSERT_EQ(saved.size(), kStateSize);
+  std::vector<uint8_t> version1(saved.begin(), saved.begin() + kLengthAt);
+  version1.insert(version1.end(), saved.begin() + kStartupAt, saved.end());
+  setU32(version1, kVersionAt, 1);
+  const std::vector<uint8_t> padded = paddedState(saved);
+  const std::vector<uint8_t>* const inputs[] = {&saved, &version1, &padded};
+
+  const struct {
+    const char* name;
+    bool notSeekable;
+    bool seekFails;
+    bool tellFails;
+  } positions[] = {
+      {"seekable", false, false, false},
+      {"no seek or tell", true, false, false},
+      {"seek fails", false, true, false},
+      {"tell fails", false, false, true},
+  };
+  // 87 bytes end a version-1 state's first read right after the processor's header.
+  const int32_t pieces[] = {-1, 1, 9, 87, 100, 4095};
+  for (const auto& pos : positions) {
+    for (int32_t piece : pieces) {
+      for (bool endFails : {false, true}) {
+        for (const std::vector<uint8_t>* input : inputs) {
+          SCOPED_TRACE(testing::Message() << pos.name << ", reads of at most " << piece << " bytes"
+                                          << (endFails ? ", a read at the end fails" : "") << ", "
+                                          << (input == &saved ? "version 2" : input == &version1 ? "version 1" : "padded"));
+          Instance target = NewInstance();
+          auto s = MakeHost<HostStream>(*input);
+          s->faults.notSeekable = pos.notSeekable;
+          if (pos.seekFails) s->faults.seekFails = kVst3ResultFalse;
+          if (pos.tellFails) s->faults.tellFails = kVst3ResultFalse;
+          s->faults.maxRead = piece;
+          if (endFails) s->faults.endFails = kVst3ResultFalse;
+          Vst3IComponent* c = target.component.get();
+          ASSERT_EQ(c->vtbl->setState(c, s->Stream()), kVst3ResultOk);
+          EXPECT_EQ(GetState(target), saved);
+          EXPECT_EQ(s->Position(), static_cast<int64_t>(input->size()));
+        }
+      }
+    }
+  }
+}
+
+// The custom length field is the stream's own claim: a 259-byte state that claims a
+// 64 MiB block is refused without the plug-in reserving anything near that size.
+TEST_F(QuiverlineState, AClaimedCustomLengthCostsNoLargeAllocation) {
+  ASSERT_EQ(SetParam(4, 2.0 / 3), kVst3ResultOk);
+  const std::vector<uint8_t> before = GetState();
+  std::vector<uint8_t> claims = newInstanceState();
+  setU64(claims, kLengthAt, 67108864);
+  for (bool seekable : {true, false}) {
+    SCOPED_TRACE(seekable ? "seekable" : "not seekable");
+    auto s = MakeHost<HostStream>(claims);
+    s->faults.notSeekable = !seekable;
+    Vst3IComponent* c = inst.component.get();
+    int64_t largest = 0;
+    {
+      testsupport::AllocationScope scope;
+      EXPECT_EQ(c->vtbl->setState(c, s->Stream()), kVst3ResultFalse);
+      largest = scope.Largest();
+    }
+    EXPECT_LT(largest, 256 * 1024);
+    EXPECT_EQ(GetState(), before);
   }
 }
 

@@ -18,6 +18,8 @@ class AllocationScope {
 
   // Allocations counted so far in this scope.
   int64_t Count() const;
+  // The size of the largest of them, in bytes.
+  int64_t Largest() const;
 };
 
 }  // namespace marlin::testsupport

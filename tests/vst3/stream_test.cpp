@@ -124,18 +124,27 @@ TEST(StreamWrapperReadAll, ReadsFromThePositionToTheEnd) {
 }
 
 TEST(StreamWrapperReadAll, FallsBackToChunksWhenTheStreamCannotSeek) {
+  // Only a read that delivers nothing ends the stream: one that delivers less than
+  // asked for may be followed by more. A host error right after a short read is
+  // taken as the end; after a full chunk it is the stream's failure.
   const struct {
     const char* name;
     size_t size;
     bool notSeekable;
     bool seekFails;
     bool tellFails;
+    int32_t maxRead;
+    bool endFails;
     int reads;
   } cases[] = {
-      {"8192 bytes, seek fails: a third read gives 0", 8192, false, true, false, 3},
-      {"5000 bytes, no seek or tell", 5000, true, false, false, 2},
-      {"4095 bytes, tell fails", 4095, false, false, true, 1},
-      {"empty, no seek", 0, true, false, false, 1},
+      {"8192 bytes, seek fails: a third read gives 0", 8192, false, true, false, -1, false, 3},
+      {"5000 bytes, no seek or tell", 5000, true, false, false, -1, false, 3},
+      {"4095 bytes, tell fails", 4095, false, false, true, -1, false, 2},
+      {"empty, no seek", 0, true, false, false, -1, false, 1},
+      {"5000 bytes in reads of 1000", 5000, true, false, false, 1000, false, 6},
+      {"5000 bytes in reads of 1", 5000, true, false, false, 1, false, 5001},
+      {"5000 bytes, the read at the end fails", 5000, true, false, false, -1, true, 3},
+      {"5000 bytes in reads of 700, the read at the end fails", 5000, false, true, false, 700, true, 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,11 +153,21 @@ TEST(StreamWrapperReadAll, FallsBackToChunksWhenTheStreamCannotSeek) {
     s->faults.notSeekable = c.notSeekable;
     if (c.seekFails) s->faults.seekFails = kVst3ResultFalse;
     if (c.tellFails) s->faults.tellFails = kVst3ResultFalse;
+    s->faults.maxRead = c.maxRead;
+    if (c.endFails) s->faults.endFails = kVst3ResultFalse;
     auto all = StreamWrapper(s->Stream()).ReadAll();
     ASSERT_FALSE(all.err) << all.err.Message();
     EXPECT_EQ(all.value, content);
     EXPECT_EQ(s->Count("read"), c.reads);
   }
+}
+
+TEST(StreamWrapperReadAll, AnErrorAfterAFullChunkStillFails) {
+  auto s = MakeHost<HostStream>(counting(8192));
+  s->faults.notSeekable = true;
+  s->faults.endFails = kVst3ResultFalse;
+  auto res = StreamWrapper(s->Stream()).ReadAll();
+  EXPECT_EQ(res.err.Message(), "vst3: stream read failed with tresult 0x00000001");
 }
 
 TEST(StreamWrapperReadAll, ReadErrorsAndBadCountsFail) {

@@ -66,6 +66,13 @@ void Parameter::SetNormalized(double normalized) {
   if (Smoother* s = smoother.load()) s->SetTarget(Denormalize(n));
 }
 
+bool Parameter::EchoesRestored(double normalized) {
+  if (!restored.load()) return false;
+  if (static_cast<float>(clamp01(normalized)) == static_cast<float>(GetNormalized())) return true;
+  restored.store(false);
+  return false;
+}
+
 void Parameter::SetPlain(double plain) {
   // Checked here too: +Inf would otherwise normalize to 1 and be stored.
   if (!isFinite(plain)) return;

@@ -59,6 +59,15 @@ class Parameter {
   // The normalized value of a text, or the parse error.
   errors::Result<double> ParseValue(std::string_view text) const;
 
+  // After a state load a host may send the restored values straight back (as
+  // single-precision floats, through the controller and the process call). Such an
+  // echo is no edit. MarkRestored opens a window in which EchoesRestored answers
+  // true for a value equal to the stored one at single precision; the first other
+  // value closes the window, and so does ClearRestored.
+  void MarkRestored() { restored.store(true); }
+  void ClearRestored() { restored.store(false); }
+  bool EchoesRestored(double normalized);
+
   // Attaches a smoother that SetNormalized retargets with the plain value; the
   // caller keeps it alive while attached. DisableSmoothing detaches it.
   void AttachSmoother(Smoother* s) { smoother.store(s); }
@@ -80,6 +89,7 @@ class Parameter {
   int32_t unitID = 0;
   std::atomic<uint64_t> value{0};  // bits of the normalized value
   std::atomic<Smoother*> smoother{nullptr};
+  std::atomic<bool> restored{false};
   double logarithmicFactor = 0;  // 0: linear
   double logarithmicScale = 0;
   FormatFunc formatFunc;

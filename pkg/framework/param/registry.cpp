@@ -56,4 +56,15 @@ std::vector<Parameter*> Registry::All() const {
   return order;
 }
 
+void Registry::SetRestoredWindow(bool open) const {
+  std::shared_lock lock(mu);
+  for (Parameter* p : order) {
+    if (open) {
+      p->MarkRestored();
+    } else {
+      p->ClearRestored();
+    }
+  }
+}
+
 }  // namespace marlin::framework::param

@@ -49,6 +49,9 @@ class Registry {
   int32_t Count() const;
   // A fresh list in registration order; the caller may keep and change it.
   std::vector<Parameter*> All() const;
+  // Opens (after a state load) or closes the restored-value window of every
+  // parameter (Parameter::MarkRestored). Allocates nothing.
+  void SetRestoredWindow(bool open) const;
 
  private:
   Parameter* find(uint32_t id) const;

@@ -38,6 +38,30 @@ errors::Error ReadFull(Reader& r, std::span<uint8_t> buf) {
   return {};
 }
 
+errors::Error ReadExactly(Reader& r, uint64_t n, std::vector<uint8_t>& out) {
+  constexpr uint64_t kFirstStep = 64 * 1024;
+  out.clear();
+  uint64_t target = std::min(n, kFirstStep);
+  size_t got = 0;
+  for (;;) {
+    out.resize(static_cast<size_t>(target));
+    while (got < out.size()) {
+      auto res = r.Read(std::span<uint8_t>(out).subspan(got));
+      if (res.err) {
+        out.resize(got);
+        return res.err;
+      }
+      if (res.value <= 0) {
+        out.resize(got);
+        return got == 0 ? ErrEOF : ErrUnexpectedEOF;
+      }
+      got += static_cast<size_t>(res.value);
+    }
+    if (target == n) return {};
+    target = std::min(n, target * 2);
+  }
+}
+
 errors::Error Skip(Reader& r, uint64_t n) {
   uint8_t scratch[4096];
   uint64_t done = 0;

@@ -68,6 +68,11 @@ class LimitedReader : public Reader {
 // ended part-way, or the reader's own error.
 errors::Error ReadFull(Reader& r, std::span<uint8_t> buf);
 
+// Reads exactly n bytes into out (replacing its content); errors as ReadFull. The
+// buffer grows only as the bytes arrive, so a length taken from the data itself
+// cannot make the caller allocate more than about twice what the data holds.
+errors::Error ReadExactly(Reader& r, uint64_t n, std::vector<uint8_t>& out);
+
 // Discards n bytes; ErrUnexpectedEOF (or ErrEOF for none) when the data ends first.
 errors::Error Skip(Reader& r, uint64_t n);
 

@@ -122,9 +122,10 @@ errors::Error Manager::loadCustom(Reader& r, uint32_t version) const {
     }
     // The loader sees the block only once all of it has arrived: a stream that ends
     // inside the block must leave the processor's own state untouched as well. What
-    // the loader leaves unread is skipped with the rest of the buffer.
-    std::vector<uint8_t> payload(static_cast<size_t>(length));
-    if (auto err = ReadFull(r, payload)) return errors::Errorf("read custom state: %w", {err});
+    // the loader leaves unread is skipped with the rest of the buffer. The length is
+    // the stream's own claim, so the buffer grows with what actually arrives.
+    std::vector<uint8_t> payload;
+    if (auto err = ReadExactly(r, length, payload)) return errors::Errorf("read custom state: %w", {err});
     BytesReader block(payload);
     if (auto err = customLoad_(block)) return errors::Errorf("load custom state: %w", {err});
     return {};

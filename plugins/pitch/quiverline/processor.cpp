@@ -1,5 +1,6 @@
 #include "plugins/pitch/quiverline/processor.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "pkg/framework/state/io.hpp"
 #include "pkg/vst3/errors.hpp"
 #include "plugins/pitch/quiverline/editor_x11_linux.hpp"
+#include "plugins/pitch/quiverline/subnormals.hpp"
 
 namespace quiverline {
 
@@ -90,6 +92,9 @@ void processor::render(const float* inL, const float* inR, float* outL, float* o
   const double size = roundHalfEven(single(grain) * 0.001 * base->SampleRate()) + 1;
   for (grainChannel& ch : channels) ch.configure(static_cast<int64_t>(size), stageCount, single(pitch));
   processPair(channels[0], channels[1], inL, inR, outL, outR, n);
+  const auto count = static_cast<size_t>(std::max(n, 0));
+  flushSubnormals(std::span<float>(outL, count));
+  flushSubnormals(std::span<float>(outR, count));
 }
 
 void processor::AutomationParameterChanged(uint32_t id, double normalized) {
