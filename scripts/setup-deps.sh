@@ -37,6 +37,8 @@ if [[ $with_tests -eq 1 ]]; then
     xvfb xauth
     # The editor's host-level tests move the pointer and press buttons through XTest.
     libxcb-xtest0-dev
+    # The exit-order host under valgrind; the fuzz targets (clang with libFuzzer).
+    valgrind clang libclang-rt-14-dev
   )
 fi
 

@@ -2,7 +2,9 @@
 # Installs the build and test dependencies and runs every test:
 #  1. build-test/: RelWithDebInfo with AddressSanitizer and UndefinedBehaviorSanitizer,
 #     the whole CTest suite (including the JUCE host under Xvfb);
-#  2. build-tsan/: ThreadSanitizer, building and running only the tests labelled "tsan".
+#  2. build-tsan/: ThreadSanitizer, building and running only the tests labelled "tsan";
+#  3. build-release/: a plain Release bundle under pluginval and valgrind (scripts/validate.sh);
+#  4. build-fuzz/: the libFuzzer targets, a fixed number of inputs each (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,4 +58,11 @@ if [[ "${tsan_count:-0}" -eq 0 ]]; then
 else
   ctest --preset tsan -j"$jobs"
 fi
+
+echo "== Release bundle: pluginval and the exit-order host under valgrind (build-release/)"
+bash scripts/validate.sh
+
+echo "== fuzz targets, a fixed number of inputs each (build-fuzz/)"
+bash scripts/fuzz.sh --runs 20000
+
 echo "== all tests passed after $((SECONDS - start)) s"

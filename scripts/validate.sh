@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Checks a plain Release build of the bundle (build-release/) the way hosts use it:
+#  1. pluginval at strictness 10 without its editor tests, once in order and then
+#     repeated and shuffled at fixed seeds; every run must report SUCCESS;
+#  2. the exit-order host (a host that releases its instance from a static
+#     destructor after main returned) under valgrind: no invalid read or write.
+# pluginval loads the bundle into its own process, which has no sanitizer runtime,
+# so this bundle is built without sanitizers. pluginval itself is built once per
+# machine by ../shared/tools/pluginval/build.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seeds=(1 2 3 4 5)
+jobs=$(nproc)
+
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUIVERLINE_TESTS=ON \
+  -DQUIVERLINE_JUCE_HOST=OFF -DQUIVERLINE_BENCH=OFF >/dev/null
+cmake --build build-release -j"$jobs" --target Quiverline exit_order_host
+bundle=$PWD/build-release/Quiverline.vst3
+
+pluginval=$(bash ../shared/tools/pluginval/build.sh)
+logs=build-release/pluginval
+rm -rf "$logs"
+mkdir -p "$logs"
+
+# validate <log name> <pluginval options...>: one run, which must end in SUCCESS.
+validate() {
+  local name=$1
+  shift
+  local log=$logs/$name.log
+  if "$pluginval" --strictness-level 10 --skip-gui-tests "$@" --validate "$bundle" >"$log" 2>&1 &&
+     grep -q '^SUCCESS' "$log" && ! grep -q -i 'subnormal' "$log"; then
+    echo "   pluginval $*: SUCCESS"
+  else
+    echo "validate.sh: pluginval $* failed; its log ($log) ends:" >&2
+    tail -n 60 "$log" >&2
+    exit 1
+  fi
+}
+
+echo "== pluginval, strictness 10"
+validate in-order
+for seed in "${seeds[@]}"; do
+  validate "seed-$seed" --repeat 3 --randomise --random-seed "$seed"
+done
+
+echo "== exit-order host under valgrind"
+command -v valgrind >/dev/null || { echo "validate.sh: valgrind is missing (scripts/setup-deps.sh --test)" >&2; exit 1; }
+valgrind --error-exitcode=1 --quiet build-release/tests/host_tests/exit_order_host "$bundle"
+echo "== validation passed"
