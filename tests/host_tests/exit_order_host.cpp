@@ -118,7 +118,13 @@ struct session {
       }
     }
 
-    if (view) Release(view);
+    if (view) {
+      check(view->vtbl->isPlatformTypeSupported(view, VST3_PLATFORM_TYPE_X11_EMBED_WINDOW_ID) == kVst3ResultOk,
+            "after main: the view's isPlatformTypeSupported");
+      Vst3ViewRect size{};
+      check(view->vtbl->getSize(view, &size) == kVst3ResultOk, "after main: the view's getSize");
+      Release(view);
+    }
     Vst3IComponent* c = inst.component.get();
     check(c->vtbl->terminate(c) == kVst3ResultOk, "after main: terminate");
     inst = Instance{};  // the final release

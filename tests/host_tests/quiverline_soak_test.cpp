@@ -18,10 +18,10 @@ namespace marlin::testhost {
 namespace {
 
 constexpr int32_t kBlock = 256;
-constexpr int kBlocks = 1500;
-constexpr int kEdits = 6000;
-constexpr int kProgramChanges = 600;
-constexpr int kStateRounds = 300;
+constexpr int kBlocks = 6000;
+constexpr int kEdits = 24000;
+constexpr int kProgramChanges = 2400;
+constexpr int kStateRounds = 1200;
 
 // A small deterministic generator per thread, so the run is the same every time.
 struct sequence {
