@@ -29,7 +29,10 @@ cmake --preset tsan
 mapfile -t tsan_programs < <(find build-tsan -name CTestTestfile.cmake -exec cat {} + | awk '
   /^add_test\(/ {
     name = $1; sub(/^add_test\(\[=\[/, "", name); sub(/\]=\]$/, "", name)
-    program = $2; gsub(/[")]/, "", program); programs[name] = program
+    program = $2; gsub(/[")]/, "", program)
+    # A test under its own X server names the program last: xvfb-run ... <program>.
+    if (program ~ /xvfb-run$/) { program = $NF; gsub(/[")]/, "", program) }
+    programs[name] = program
   }
   /^set_tests_properties\(/ && /LABELS "([^"]*;)?tsan(;[^"]*)?"/ {
     name = $1; sub(/^set_tests_properties\(\[=\[/, "", name); sub(/\]=\]$/, "", name)

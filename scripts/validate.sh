@@ -2,8 +2,9 @@
 # Checks a plain Release build of the bundle (build-release/) the way hosts use it:
 #  1. pluginval at strictness 10 without its editor tests, once in order and then
 #     repeated and shuffled at fixed seeds; every run must report SUCCESS;
-#  2. the exit-order host (a host that releases its instance from a static
-#     destructor after main returned) under valgrind: no invalid read or write.
+#  2. the exit-order host (a host that releases its instance and closes its editor
+#     from a static destructor after main returned) under valgrind, with its own
+#     Xvfb: no invalid read or write.
 # pluginval loads the bundle into its own process, which has no sanitizer runtime,
 # so this bundle is built without sanitizers. pluginval itself is built once per
 # machine by ../shared/tools/pluginval/build.sh.
@@ -55,5 +56,6 @@ done
 
 echo "== exit-order host under valgrind"
 command -v valgrind >/dev/null || { echo "validate.sh: valgrind is missing (scripts/setup-deps.sh --test)" >&2; exit 1; }
-valgrind --error-exitcode=1 --quiet build-release/tests/host_tests/exit_order_host "$bundle"
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
+  valgrind --error-exitcode=1 --quiet build-release/tests/host_tests/exit_order_host "$bundle"
 echo "== validation passed"

@@ -6,9 +6,16 @@
 //
 //   exit_order_host <bundle>
 //
+// With an X server (DISPLAY, as under xvfb-run) the session also holds the editor,
+// embedded in a window of the host's and ticked by the host's run loop, and the
+// destructor makes it repaint before closing it: the editor's fonts, captions and
+// artwork are in use at exit too. Without one the editor is only created.
+//
 // Exit status 0 when every call answered as a live module must; 1 with a message
 // otherwise. Crashes and reads of freed memory show as a signal or a sanitizer
 // report (or valgrind's, for a build without sanitizers).
+#include <xcb/xcb.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +101,54 @@ struct session {
   ClassID cid{};
   Instance inst;
   Vst3IPlugView* view = nullptr;
+  xcb_connection_t* display = nullptr;
+  xcb_window_t parent = 0;
+  HostPtr<HostPlugFrame> frame;
+
+  // Embeds the view into a new window of the host's and lets it tick; false when
+  // there is no X server.
+  bool attachEditor() {
+    display = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(display)) {
+      xcb_disconnect(display);
+      display = nullptr;
+      return false;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(display)).data;
+    parent = xcb_generate_id(display);
+    xcb_create_window(display, XCB_COPY_FROM_PARENT, parent, screen->root, 0, 0, 600, 400, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(display, parent);
+    std::free(xcb_get_input_focus_reply(display, xcb_get_input_focus(display), nullptr));
+    frame = MakeHost<HostPlugFrame>();
+    check(view->vtbl->setFrame(view, frame->Frame()) == kVst3ResultOk, "the view's setFrame");
+    check(view->vtbl->attached(view, reinterpret_cast<void*>(uintptr_t{parent}),
+                               VST3_PLATFORM_TYPE_X11_EMBED_WINDOW_ID) == kVst3ResultOk,
+          "the view's attached");
+    check(frame->Timers().size() == 1, "the editor's timer");
+    for (int i = 0; i < 3; ++i) frame->FireTimers();
+    return true;
+  }
+
+  // Repaints with other values and another scale, then closes the editor.
+  void closeEditor() {
+    Vst3IEditController* ec = inst.controller.get();
+    frame->FireTimers();
+    check(ec->vtbl->setParamNormalized(ec, 1, 0.75) == kVst3ResultOk, "after main: setParamNormalized");
+    frame->FireTimers();
+    Ref<Vst3IPlugView> v = Ref<Vst3IPlugView>::Retain(view);
+    if (auto scale = v.Query<Vst3IPlugViewContentScaleSupport>(Vst3IID_IPlugViewContentScaleSupport)) {
+      check(scale->vtbl->setContentScaleFactor(scale.get(), 2.0f) == kVst3ResultOk,
+            "after main: setContentScaleFactor");
+      frame->FireTimers();
+    }
+    check(view->vtbl->removed(view) == kVst3ResultOk, "after main: the view's removed");
+    check(view->vtbl->setFrame(view, nullptr) == kVst3ResultOk, "after main: the view's setFrame(null)");
+    check(frame->Timers().empty(), "after main: the editor's timer is gone");
+    xcb_destroy_window(display, parent);
+    xcb_disconnect(display);
+    display = nullptr;
+  }
 
   ~session() {
     if (!module) return;
@@ -118,6 +173,7 @@ struct session {
       }
     }
 
+    if (display) closeEditor();
     if (view) {
       check(view->vtbl->isPlatformTypeSupported(view, VST3_PLATFORM_TYPE_X11_EMBED_WINDOW_ID) == kVst3ResultOk,
             "after main: the view's isPlatformTypeSupported");
@@ -169,6 +225,9 @@ int main(int argc, char** argv) {
   check(c->vtbl->initialize(c, nullptr) == kVst3ResultOk, "initialize");
   runSession(theSession.inst, "in main");
   theSession.view = createEditorView(theSession.inst);
+  if (theSession.view && !theSession.attachEditor()) {
+    std::fprintf(stderr, "exit_order_host: no X server: the editor is created but not attached\n");
+  }
   if (failures) return 1;
   return 0;
 }

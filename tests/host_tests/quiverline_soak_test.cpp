@@ -1,7 +1,8 @@
 // Everything a host does to one instance at once, for a fixed number of rounds: the
 // audio thread processes blocks with automation and program changes in them while
 // other threads edit parameters from the controller side, select factory programs,
-// and save and reload the state. Run under ThreadSanitizer (label tsan) it must
+// save and reload the state, and tick the editor attached to a window on an X server
+// (the test runs under xvfb-run). Run under ThreadSanitizer (label tsan) it must
 // report nothing; in any build every call must answer as it should and every saved
 // state must load back.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/xserver.hpp"
 #include "host/host.hpp"
 
 namespace marlin::testhost {
@@ -22,6 +24,7 @@ constexpr int kBlocks = 6000;
 constexpr int kEdits = 24000;
 constexpr int kProgramChanges = 2400;
 constexpr int kStateRounds = 1200;
+constexpr int kEditorTicks = 600;
 
 // A small deterministic generator per thread, so the run is the same every time.
 struct sequence {
@@ -66,7 +69,10 @@ TEST(QuiverlineSoak, ProcessingEditsProgramsAndStatesAtOnce) {
 
   std::atomic<int> processFailures{0}, editFailures{0}, programFailures{0}, saveFailures{0}, loadFailures{0};
   std::atomic<int> nonFinite{0};
-  startLine start(4);
+  std::atomic<int> editorFailures{0};
+  quiverline::testing::XServer x;
+  const xcb_window_t parent = x.createParent(800, 600);
+  startLine start(5);
 
   std::thread audio([&] {
     StereoBlock block(kBlock);
@@ -129,10 +135,29 @@ TEST(QuiverlineSoak, ProcessingEditsProgramsAndStatesAtOnce) {
     }
   });
 
+  // The host's UI thread: the editor embedded in the host's window, ticked by the
+  // host's run loop while everything else goes on.
+  std::thread ui([&] {
+    auto frame = MakeHost<HostPlugFrame>();
+    auto view = Ref<Vst3IPlugView>::Adopt(ec->vtbl->createView(ec, "editor"));
+    start.arrive();
+    if (!view || view->vtbl->setFrame(view.get(), frame->Frame()) != kVst3ResultOk ||
+        view->vtbl->attached(view.get(), reinterpret_cast<void*>(uintptr_t{parent}), "X11EmbedWindowID") !=
+            kVst3ResultOk) {
+      editorFailures++;
+      return;
+    }
+    for (int i = 0; i < kEditorTicks; ++i) frame->FireTimers();
+    if (view->vtbl->removed(view.get()) != kVst3ResultOk) editorFailures++;
+    view->vtbl->setFrame(view.get(), nullptr);
+  });
+
   audio.join();
   editor.join();
   programs.join();
   states.join();
+  ui.join();
+  x.destroy(parent);
   ASSERT_EQ(ap->vtbl->setProcessing(ap, 0), kVst3ResultOk);
   ASSERT_EQ(c->vtbl->setActive(c, 0), kVst3ResultOk);
 
@@ -142,6 +167,7 @@ TEST(QuiverlineSoak, ProcessingEditsProgramsAndStatesAtOnce) {
   EXPECT_EQ(saveFailures.load(), 0);
   EXPECT_EQ(loadFailures.load(), 0);
   EXPECT_EQ(nonFinite.load(), 0);
+  EXPECT_EQ(editorFailures.load(), 0);
 
   // Once everything is quiet, the instance's state still round-trips exactly.
   auto last = MakeHost<HostStream>();

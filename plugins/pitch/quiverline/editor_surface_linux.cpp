@@ -8,10 +8,10 @@ using marlin::errors::Result;
 
 namespace {
 
-const marlin::errors::Error ErrNoTrueColor = marlin::errors::New("Quiverline X11 parent has no TrueColor visual");
-const marlin::errors::Error ErrUnsupportedBits =
-    marlin::errors::New("Quiverline X11 visual has unsupported bits per pixel");
-const marlin::errors::Error ErrNoPixmapFormat = marlin::errors::New("Quiverline X11 visual has no pixmap format");
+const marlin::errors::Error& ErrNoTrueColor = marlin::errors::Fixed("Quiverline X11 parent has no TrueColor visual");
+const marlin::errors::Error& ErrUnsupportedBits =
+    marlin::errors::Fixed("Quiverline X11 visual has unsupported bits per pixel");
+const marlin::errors::Error& ErrNoPixmapFormat = marlin::errors::Fixed("Quiverline X11 visual has no pixmap format");
 
 }  // namespace
 

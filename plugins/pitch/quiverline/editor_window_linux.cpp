@@ -13,8 +13,8 @@ using marlin::errors::Result;
 
 namespace {
 
-const Error ErrNotInputOutput = marlin::errors::New("Quiverline X11 parent is not an InputOutput window");
-const Error ErrNotWindowID = marlin::errors::New("Quiverline X11 parent is not an X11 window id");
+const Error& ErrNotInputOutput = marlin::errors::Fixed("Quiverline X11 parent is not an InputOutput window");
+const Error& ErrNotWindowID = marlin::errors::Fixed("Quiverline X11 parent is not an X11 window id");
 
 // The protocol's core error names, for messages a user can look up.
 const char* xErrorName(uint8_t code) {

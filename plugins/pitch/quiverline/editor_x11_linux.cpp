@@ -16,12 +16,12 @@ using marlin::plugin::EditorSize;
 
 namespace {
 
-const Error ErrInvalidAttachment = marlin::errors::New("invalid Quiverline X11 attachment");
-const Error ErrRemovedDuringTimer = marlin::errors::New("Quiverline X11 editor removed during timer registration");
-const Error ErrRemovedDuringAttach = marlin::errors::New("Quiverline editor removed during X11 attachment");
-const Error ErrParentDestroyed = marlin::errors::New("Quiverline X11 parent destroyed during attachment");
-const Error ErrFixedSize = marlin::errors::New("Quiverline has a fixed logical editor size");
-const Error ErrInvalidScale = marlin::errors::New("invalid Quiverline editor scale");
+const Error& ErrInvalidAttachment = marlin::errors::Fixed("invalid Quiverline X11 attachment");
+const Error& ErrRemovedDuringTimer = marlin::errors::Fixed("Quiverline X11 editor removed during timer registration");
+const Error& ErrRemovedDuringAttach = marlin::errors::Fixed("Quiverline editor removed during X11 attachment");
+const Error& ErrParentDestroyed = marlin::errors::Fixed("Quiverline X11 parent destroyed during attachment");
+const Error& ErrFixedSize = marlin::errors::Fixed("Quiverline has a fixed logical editor size");
+const Error& ErrInvalidScale = marlin::errors::Fixed("invalid Quiverline editor scale");
 
 constexpr auto kTickInterval = std::chrono::milliseconds(30);
 
