@@ -36,10 +36,8 @@ for t in "${targets[@]}"; do
 done
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (scripts/setup-deps.sh --test)" >&2; exit 1; }
-cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIVERLINE_FUZZ=ON -DQUIVERLINE_SANITIZE=address \
-  -DQUIVERLINE_TESTS=OFF -DQUIVERLINE_BENCH=OFF -DQUIVERLINE_JUCE_HOST=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/%/_fuzzer}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$(nproc)" --target "${targets[@]/%/_fuzzer}"
 
 # The state loader's inputs reach beyond one 4096-byte chunk of a stream without
 # seek; the others stay small. No input may make the plug-in allocate much: the

@@ -23,9 +23,8 @@ cd "$(dirname "$0")/.."
 seeds=(1 2 3 5 10)
 jobs=$(nproc)
 
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUIVERLINE_TESTS=ON \
-  -DQUIVERLINE_JUCE_HOST=OFF -DQUIVERLINE_BENCH=OFF >/dev/null
-cmake --build build-release -j"$jobs" --target Quiverline exit_order_host
+cmake --preset validate >/dev/null
+cmake --build --preset validate -j"$jobs" --target Quiverline exit_order_host
 bundle=$PWD/build-release/Quiverline.vst3
 
 pluginval=$(bash ../shared/tools/pluginval/build.sh)
