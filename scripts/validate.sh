@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a plain Release build of the bundle (build-release/) the way hosts use it:
 #  1. pluginval at strictness 10 without its editor tests, once in order and then
-#     repeated and shuffled at fixed seeds; every run must report SUCCESS;
+#     repeated and shuffled at fixed seeds; then with its editor tests under Xvfb,
+#     in order and shuffled; every run must report SUCCESS;
 #  2. the exit-order host (a host that releases its instance and closes its editor
 #     from a static destructor after main returned) under valgrind, with its own
 #     Xvfb: no invalid read or write.
@@ -32,14 +33,19 @@ logs=build-release/pluginval
 rm -rf "$logs"
 mkdir -p "$logs"
 
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset")
+
 # validate <log name> <pluginval options...>: one run, which must end in SUCCESS.
+# With the log name gui-*, the editor tests run too, on a display of their own.
 validate() {
   local name=$1
   shift
   local log=$logs/$name.log
-  if "$pluginval" --strictness-level 10 --skip-gui-tests "$@" --validate "$bundle" >"$log" 2>&1 &&
+  local run=("$pluginval" --strictness-level 10 --skip-gui-tests)
+  [[ $name == gui-* ]] && run=("${xvfb[@]}" "$pluginval" --strictness-level 10)
+  if "${run[@]}" "$@" --validate "$bundle" >"$log" 2>&1 &&
      grep -q '^SUCCESS' "$log" && ! grep -q -i 'subnormal' "$log"; then
-    echo "   pluginval $*: SUCCESS"
+    echo "   pluginval $name $*: SUCCESS"
   else
     echo "validate.sh: pluginval $* failed; its log ($log) ends:" >&2
     tail -n 60 "$log" >&2
@@ -52,9 +58,11 @@ validate in-order
 for seed in "${seeds[@]}"; do
   validate "seed-$seed" --repeat 3 --randomise --random-seed "$seed"
 done
+echo "== pluginval, strictness 10, with the editor tests"
+validate gui-in-order
+validate gui-seed-1 --repeat 3 --randomise --random-seed 1
 
 echo "== exit-order host under valgrind"
 command -v valgrind >/dev/null || { echo "validate.sh: valgrind is missing (scripts/setup-deps.sh --test)" >&2; exit 1; }
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
-  valgrind --error-exitcode=1 --quiet build-release/tests/host_tests/exit_order_host "$bundle"
+"${xvfb[@]}" valgrind --error-exitcode=1 --quiet build-release/tests/host_tests/exit_order_host "$bundle"
 echo "== validation passed"
