@@ -21,8 +21,8 @@ struct slot {
 slot slots[kSlots];
 std::atomic<size_t> used{0};
 
-// Runs from .fini_array: at dlclose, or in the loader's finalisation at exit, after
-// every atexit and static destructor handler.
+// Runs from .fini_array: in the loader's finalisation at exit, after every atexit and
+// static destructor handler (or at dlclose, in a module that may be unmapped).
 __attribute__((destructor)) void releaseAll() {
   for (size_t i = std::min(used.load(std::memory_order_acquire), kSlots); i-- > 0;) {
     void (*release)(void*) = slots[i].release.exchange(nullptr, std::memory_order_acq_rel);

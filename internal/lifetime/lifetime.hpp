@@ -1,13 +1,14 @@
-// Storage that outlives every exit handler of the process and is still released when
-// the module is unloaded.
+// Storage that outlives every exit handler of the process and is still released by
+// the module's finaliser.
 //
 // A host may call the module's exports from its own exit handlers. The destructors of
 // the module's C++ statics are exit handlers too, registered when the statics are made,
 // after the host's own, so they run first and leave those calls with freed memory.
 // Storage kept with KeepUntilUnload has no such destructor: it is released by the
-// module's finaliser, which runs when the host unloads the module (dlclose), or at
-// exit only after every exit handler has run. A module that a host loads and unloads
-// again and again therefore leaks nothing either.
+// module's finaliser, which runs at exit only after every exit handler has run. The
+// module is linked never to be unmapped, so a dlclose keeps it and its storage, and a
+// later dlopen finds both again: a host that loads and unloads it again and again
+// makes it allocate nothing more.
 #pragma once
 
 namespace marlin::lifetime {
