@@ -39,6 +39,8 @@ if [[ $with_tests -eq 1 ]]; then
     libxcb-xtest0-dev
     # The exit-order host under valgrind; the fuzz targets (clang with libFuzzer).
     valgrind clang libclang-rt-14-dev
+    # A decimal-comma locale, compiled by a test with localedef.
+    locales
   )
 fi
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "internal/tarngranular/channel.hpp"
@@ -55,6 +59,28 @@ TEST(QuiverlineProcessor, ParametersAsTheHostSeesThem) {
   EXPECT_EQ(f.p->formatGrain(123.456), "123.5");
   EXPECT_EQ(f.p->formatGrain(1000), "1000");
   EXPECT_EQ(f.p->formatGrain(10000), "1e+04");
+}
+
+// Some hosts set the user's locale for the whole process; a decimal comma there must
+// not reach the texts a host shows and parses back.
+TEST(QuiverlineProcessor, GrainTextIgnoresTheHostsLocale) {
+  const std::string dir = ::testing::TempDir() + "quiverline-locale";
+  const std::string build = "localedef --no-archive -c -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  std::system(("mkdir -p " + dir).c_str());
+  ASSERT_EQ(std::system(build.c_str()), 0) << "localedef (package locales) could not build de_DE.UTF-8";
+  ::setenv("LOCPATH", dir.c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+  ASSERT_STREQ(probe, "0,5");  // the locale really writes a decimal comma
+
+  Fixture f;
+  const std::string shown = f.p->formatGrain(123.456);
+  const std::string small = f.p->formatGrain(0.2);
+  std::setlocale(LC_NUMERIC, "C");
+  ::unsetenv("LOCPATH");
+  EXPECT_EQ(shown, "123.5");
+  EXPECT_EQ(small, "0.2");
 }
 
 TEST(QuiverlineProcessor, InitializeRefusesBadRatesAndReservesOneSecond) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -129,9 +130,10 @@ std::string processor::formatGrain(double plain) const {
     double factory = grainAlias->GetPlain();
     if (factory > 0) shown = factory;
   }
+  // %.4g, but never with the decimal comma a host's own locale could give snprintf.
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4g", shown);
-  return buf;
+  auto res = std::to_chars(buf, buf + sizeof buf, shown, std::chars_format::general, 4);
+  return std::string(buf, res.ptr);
 }
 
 Error processor::SaveCustomState(fw::state::Writer& sink) {
