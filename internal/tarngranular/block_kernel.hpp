@@ -5,8 +5,9 @@
 // tile; liveMask and live(stages), the lanes in use; gatherAt, the widened buffer's
 // samples at the lanes' indices; gain, advance, drift and fold, the steps of one
 // sample that depend on neither the audio nor the channel (the plain forms below,
-// or others with the same results); mulAdd and mulSubFrom, fused multiply-adds; and
-// transpose, width rows of width doubles (a stride apart) into width columns.
+// or others with the same results); mulAdd and mulSubFrom, fused multiply-adds;
+// storePair, which stores the 128-bit pair p of a vector; and unpackLow and
+// unpackHigh, which interleave the even or the odd lanes of two vectors.
 //
 // The lanes hold the stages; as few groups of width lanes as cover the stage count
 // run side by side. Each sample of a tile writes the input into both buffers as the
@@ -45,19 +46,49 @@ inline typename isa::vd plainAdvance(typename isa::vd env, typename isa::vd enve
   return advanced >= 1.0 ? advanced - 1.0 : advanced;
 }
 
+// The carries a block can take. With a step of at least 0 and every fractional at
+// least 0, a drift never goes below 0 and only carries up; with a step of at most
+// 0 and every fractional at most 1, it never goes above 1 and only carries down.
+// Both hold for every later sample of the block, so the block can leave out the
+// test that never fires. A NaN step or fractional passes neither test and takes
+// both carries, as the per-sample kernels do.
+enum class carries { both, up, down };
+
 // The fractional drifted by one sample, with one carry in single precision that
-// brings it back into [0, 1], and the read index stepped on by one plus the carry.
-// The masks are -1 where true, so subtracting up adds 1.
-template <typename isa>
+// brings it back into [0, 1], and the read index moved by the carry, and also
+// stepped on by one if stepOn (otherwise the caller's base pointer steps on). The
+// masks are -1 where true, so subtracting up adds 1.
+template <typename isa, carries which, bool stepOn>
 inline void plainDrift(typename isa::vf& fractional, typename isa::vm& index, typename isa::vd f,
                        typename isa::vd step) {
   using vf = typename isa::vf;
   using vm = typename isa::vm;
   const vf drifted = isa::narrow(step + f);
-  const vm up = drifted > 1.0f;
-  const vm down = drifted < 0.0f;
-  fractional = up ? drifted - 1.0f : (down ? drifted + 1.0f : drifted);
-  index = ((index + 1) - up) + down;
+  const vm up = which != carries::down ? drifted > 1.0f : vm{};
+  const vm down = which != carries::up ? drifted < 0.0f : vm{};
+  if constexpr (which == carries::up) {
+    fractional = up ? drifted - 1.0f : drifted;
+  } else if constexpr (which == carries::down) {
+    fractional = down ? drifted + 1.0f : drifted;
+  } else {
+    fractional = up ? drifted - 1.0f : (down ? drifted + 1.0f : drifted);
+  }
+  if constexpr (stepOn) index = index + 1;
+  if constexpr (which != carries::down) index = index - up;
+  if constexpr (which != carries::up) index = index + down;
+}
+
+// Which carries a block starting from these fractionals can take (see carries).
+template <typename isa, int64_t groups>
+inline carries carriesOf(const float* fractional, double step) {
+  bool low = true, high = true;
+  for (int64_t i = 0; i < groups * isa::width; ++i) {
+    low = low && fractional[i] >= 0.0f;
+    high = high && fractional[i] <= 1.0f;
+  }
+  if (step >= 0.0 && low) return carries::up;
+  if (step <= 0.0 && high) return carries::down;
+  return carries::both;
 }
 
 // A read index below 2 * size folded into [0, size).
@@ -66,14 +97,58 @@ inline typename isa::vm plainFold(typename isa::vm index, typename isa::vm size)
   return index >= size ? index - size : index;
 }
 
+// A channel's weighted outputs over a tile, tile * lanes doubles, laid out so that
+// the sum gets the samples of one stage side by side with one unpack. Each block of
+// width samples (vector v) by width stages (group g) takes width * width doubles.
+// In a block, each stage pair p (stages 2p and 2p + 1) has two runs of width
+// doubles, one for the block's even samples and one for its odd samples, each
+// holding those samples' pairs in order. A row, one sample's width stages, is then
+// stored as its 128-bit pairs, which needs no shuffle; and unpacking the even run
+// with the odd run gives the columns of both stages, where the row by row layout
+// costs three shuffles per column in the sum.
+template <typename isa, int64_t lanes>
+inline double* blockOf(double* tile, int64_t v, int64_t g) {
+  return tile + (v * (lanes / isa::width) + g) * isa::width * isa::width;
+}
+
+// Stores the weighted outputs of group g of sample k.
+template <typename isa, int64_t lanes>
+inline void putRow(double* tile, int64_t k, int64_t g, typename isa::vd w) {
+  constexpr int64_t width = isa::width;
+  double* at = blockOf<isa, lanes>(tile, k / width, g) + (k % 2) * width + (k % width / 2) * 2;
+  for (int64_t p = 0; p < width / 2; ++p) isa::storePair(at + p * 2 * width, w, p);
+}
+
+// The sums of the first count stages of the tile's vectors [0, used) of each
+// channel, in stage order with single precision after every addition, as one
+// sample at a time would: the lanes are different samples, never different stages.
+// The stage is the outer loop, so that the chains of all vectors and channels
+// advance side by side and their latencies overlap.
+template <typename isa, int64_t channels, int64_t lanes, int64_t vectors>
+inline void sumVectors(double* const* weighted, int64_t count, int64_t used, typename isa::vf (*sum)[vectors]) {
+  using vd = typename isa::vd;
+  constexpr int64_t width = isa::width;
+  for (int64_t g = 0; g * width < count; ++g) {
+    for (int64_t j = 0; j < width && g * width + j < count; j += 2) {
+      const bool both = g * width + j + 1 < count;
+      for (int64_t c = 0; c < channels; ++c) {
+        for (int64_t v = 0; v < vectors; ++v) {
+          if (v >= used) break;
+          const double* run = blockOf<isa, lanes>(weighted[c], v, g) + j * width;
+          const vd even = loadLanes<vd>(run);
+          const vd odd = loadLanes<vd>(run + width);
+          sum[c][v] = isa::narrow(isa::unpackLow(even, odd) + isa::widen(sum[c][v]));
+          if (both) sum[c][v] = isa::narrow(isa::unpackHigh(even, odd) + isa::widen(sum[c][v]));
+        }
+      }
+    }
+  }
+}
+
 // out[c][0, m) = the ordered single-precision sum over the first count stages of
-// the weighted outputs of m samples, weighted[c][k][lane] holding sample k of
-// channel c. Each block of width samples by width stages is turned so that each
-// stage's samples lie side by side, and the running sums of those samples take
-// that block's stages at once. The blocks of different samples are independent, so
-// their chains of additions overlap.
+// the weighted outputs of m samples, weighted[c] holding channel c's tile.
 template <typename isa, int64_t channels, int64_t lanes, int64_t tile>
-inline void sumTile(double (*weighted)[tile][lanes], int64_t count, int64_t m, float* const* out) {
+inline void sumTile(double (*weighted)[tile * lanes], int64_t count, int64_t m, float* const* out) {
   using vd = typename isa::vd;
   using vf = typename isa::vf;
   constexpr int64_t width = isa::width;
@@ -82,26 +157,13 @@ inline void sumTile(double (*weighted)[tile][lanes], int64_t count, int64_t m, f
   // The rows past m in the last vector hold no sample; zero keeps them defined.
   for (int64_t k = m; k < used * width; ++k) {
     for (int64_t c = 0; c < channels; ++c) {
-      for (int64_t i = 0; i < lanes; ++i) weighted[c][k][i] = 0.0;
+      for (int64_t g = 0; g * width < lanes; ++g) putRow<isa, lanes>(weighted[c], k, g, vd{});
     }
   }
   vf sum[channels][vectors] = {};
-  for (int64_t g = 0; g * width < count; ++g) {
-    const int64_t stages = count - g * width;
-    for (int64_t c = 0; c < channels; ++c) {
-      for (int64_t v = 0; v < used; ++v) {
-        vd column[width];
-        isa::transpose(weighted[c][v * width] + g * width, lanes, column);
-        // Single precision after every addition, in stage order, as one sample at a
-        // time would: the lanes are different samples, never different stages.
-        vf running = sum[c][v];
-        for (int64_t j = 0; j < width; ++j) {
-          if (j < stages) running = isa::narrow(column[j] + isa::widen(running));
-        }
-        sum[c][v] = running;
-      }
-    }
-  }
+  double* tiles[channels];
+  for (int64_t c = 0; c < channels; ++c) tiles[c] = weighted[c];
+  sumVectors<isa, channels, lanes, vectors>(tiles, count, used, sum);
   for (int64_t c = 0; c < channels; ++c) {
     alignas(64) float all[tile];
     for (int64_t v = 0; v < used; ++v) storeLanes(all + v * width, sum[c][v]);
@@ -109,33 +171,27 @@ inline void sumTile(double (*weighted)[tile][lanes], int64_t count, int64_t m, f
   }
 }
 
-// The sums of one vector of width samples of one channel, rows[j][lane] holding
-// sample j: the part of sumTile that a block kernel runs between the samples of
-// the next tile, where the per-sample chains leave the vector units idle.
+// The sums of vector v, width samples, of one channel's tile: the part of sumTile
+// that a block kernel runs between the samples of the next tile, where the
+// per-sample chains leave the vector units idle.
 template <typename isa, int64_t lanes>
-inline void sumVector(const double (*rows)[lanes], int64_t count, float* out) {
-  using vd = typename isa::vd;
-  using vf = typename isa::vf;
-  constexpr int64_t width = isa::width;
-  vf running = {};
-  for (int64_t g = 0; g * width < count; ++g) {
-    const int64_t stages = count - g * width;
-    vd column[width];
-    isa::transpose(rows[0] + g * width, lanes, column);
-    for (int64_t j = 0; j < width; ++j) {
-      if (j < stages) running = isa::narrow(column[j] + isa::widen(running));
-    }
-  }
-  storeLanes(out, running);
+inline void sumVector(double* weighted, int64_t v, int64_t count, float* out) {
+  typename isa::vf running[1][1] = {};
+  double* one = weighted + v * lanes * isa::width;  // vector v as a tile's vector 0
+  sumVectors<isa, 1, lanes, 1>(&one, count, 1, running);
+  storeLanes(out, running[0][0]);
 }
 
 // With mirrored, the widened buffer holds a copy of its first 2 * tile samples
 // past the size, kept up to date while the tile writes them, so that an index that
 // ran past the size still reads the right sample: a tile starts with every index
 // below the size and moves each by at most two per sample. The indices are then
-// folded once per tile instead of once per sample. It needs a size of at least
-// 2 * tile, so that one fold suffices and no sample has two mirror places.
-template <typename isa, int64_t channels, int64_t groups, bool mirrored>
+// folded once per tile instead of once per sample, and within a tile they leave
+// out the step of one per sample: sample k of the tile reads from k samples past
+// the widened buffer's start. It needs a size of at least 2 * tile, so that one
+// fold suffices and no sample has two mirror places. which tells the carries the
+// block can take (see carriesOf).
+template <typename isa, int64_t channels, int64_t groups, bool mirrored, carries which>
 void runBlock(blockSide* sides, int64_t n) {
   using vd = typename isa::vd;
   using vf = typename isa::vf;
@@ -202,7 +258,7 @@ void runBlock(blockSide* sides, int64_t n) {
   constexpr bool interleaved = groups == 1;
   constexpr int64_t vectors = channels * (tile / width);
   constexpr int64_t every = tile / vectors;
-  alignas(64) double weighted[interleaved ? 2 : 1][channels][tile][lanes];
+  alignas(64) double weighted[interleaved ? 2 : 1][channels][tile * lanes];
   int64_t pending = 0;  // vectors of the previous tile not summed yet
   int64_t previous = 0;  // where the previous tile starts in the block
   int64_t last = 0;      // which of the two holds the previous tile
@@ -228,7 +284,8 @@ void runBlock(blockSide* sides, int64_t n) {
       position = position + 1 >= size ? 0 : position + 1;
       for (int64_t g = 0; g < groups; ++g) {
         vd x[channels];
-        for (int64_t c = 0; c < channels; ++c) x[c] = isa::gatherAt(widened[c], index[g], live[g]);
+        const int64_t base = mirrored ? k : 0;
+        for (int64_t c = 0; c < channels; ++c) x[c] = isa::gatherAt(widened[c] + base, index[g], live[g]);
 
         const vd gain = isa::gain(envelope[g], mix);
         envelope[g] = isa::advance(envelope[g], envelopeStep);
@@ -241,21 +298,24 @@ void runBlock(blockSide* sides, int64_t n) {
         for (int64_t c = 0; c < channels; ++c) {
           const vd y = isa::widen(isa::narrow(isa::mulAdd(f, x[c], state[c][g])));
           state[c][g] = isa::mulSubFrom(y, f, x[c]);
-          storeLanes(weighted[now][c][k] + g * width, y * gain);
+          putRow<isa, lanes>(weighted[now][c], k, g, y * gain);
         }
-        isa::drift(fractional[g], index[g], f, step);
+        isa::template drift<which, !mirrored>(fractional[g], index[g], f, step);
         if constexpr (!mirrored) index[g] = isa::fold(index[g], sizeLanes);
       }
       if (interleaved && k % every == every - 1 && pending > 0) {
         const int64_t u = vectors - pending--;
         const int64_t c = u % channels, v = u / channels;
-        sumVector<isa, lanes>(weighted[last][c] + v * width, count, out[c] + previous + v * width);
+        sumVector<isa, lanes>(weighted[last][c], v, count, out[c] + previous + v * width);
       }
+    }
+    if constexpr (mirrored) {
+      for (int64_t g = 0; g < groups; ++g) index[g] = index[g] + static_cast<int32_t>(m);
     }
     while (pending > 0) {
       const int64_t u = vectors - pending--;
       const int64_t c = u % channels, v = u / channels;
-      sumVector<isa, lanes>(weighted[last][c] + v * width, count, out[c] + previous + v * width);
+      sumVector<isa, lanes>(weighted[last][c], v, count, out[c] + previous + v * width);
     }
     if (interleaved && m == tile && done + tile < n) {
       pending = vectors;
@@ -287,8 +347,17 @@ void runBlock(blockSide* sides, int64_t n) {
 
 template <typename isa, int64_t channels, int64_t groups>
 void runBlockSized(blockSide* sides, int64_t n) {
-  if (sides[0].lanes->size >= 2 * isa::tile) return runBlock<isa, channels, groups, true>(sides, n);
-  runBlock<isa, channels, groups, false>(sides, n);
+  const laneState& s = *sides[0].lanes;
+  if (s.size < 2 * isa::tile) return runBlock<isa, channels, groups, false, carries::both>(sides, n);
+  switch (carriesOf<isa, groups>(s.fractional, s.sampleStep)) {
+    case carries::up:
+      return runBlock<isa, channels, groups, true, carries::up>(sides, n);
+    case carries::down:
+      return runBlock<isa, channels, groups, true, carries::down>(sides, n);
+    case carries::both:
+      break;
+  }
+  runBlock<isa, channels, groups, true, carries::both>(sides, n);
 }
 
 // The instantiation for the stage count: as few groups as cover it.

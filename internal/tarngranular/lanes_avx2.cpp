@@ -53,24 +53,16 @@ struct avx2 {
   // a * b + c and c - a * b, each rounded once.
   static vd mulAdd(vd a, vd b, vd c) { return (vd)_mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c); }
   static vd mulSubFrom(vd a, vd b, vd c) { return (vd)_mm256_fnmadd_pd((__m256d)a, (__m256d)b, (__m256d)c); }
-  static void drift(vf& fractional, vm& index, vd f, vd step) { plainDrift<avx2>(fractional, index, f, step); }
-  static vm fold(vm index, vm size) { return plainFold<avx2>(index, size); }
-  // Four rows of four, stride doubles apart, become four columns: pairs within
-  // 128-bit halves, then halves.
-  static void transpose(const double* rows, int64_t stride, vd* column) {
-    const __m256d r0 = _mm256_load_pd(rows);
-    const __m256d r1 = _mm256_load_pd(rows + stride);
-    const __m256d r2 = _mm256_load_pd(rows + 2 * stride);
-    const __m256d r3 = _mm256_load_pd(rows + 3 * stride);
-    const __m256d t0 = _mm256_unpacklo_pd(r0, r1);
-    const __m256d t1 = _mm256_unpackhi_pd(r0, r1);
-    const __m256d t2 = _mm256_unpacklo_pd(r2, r3);
-    const __m256d t3 = _mm256_unpackhi_pd(r2, r3);
-    column[0] = (vd)_mm256_permute2f128_pd(t0, t2, 0x20);
-    column[1] = (vd)_mm256_permute2f128_pd(t1, t3, 0x20);
-    column[2] = (vd)_mm256_permute2f128_pd(t0, t2, 0x31);
-    column[3] = (vd)_mm256_permute2f128_pd(t1, t3, 0x31);
+  template <carries which, bool stepOn>
+  static void drift(vf& fractional, vm& index, vd f, vd step) {
+    plainDrift<avx2, which, stepOn>(fractional, index, f, step);
   }
+  static vm fold(vm index, vm size) { return plainFold<avx2>(index, size); }
+  static void storePair(double* at, vd w, int64_t p) {
+    _mm_store_pd(at, p == 0 ? _mm256_castpd256_pd128((__m256d)w) : _mm256_extractf128_pd((__m256d)w, 1));
+  }
+  static vd unpackLow(vd a, vd b) { return (vd)_mm256_unpacklo_pd((__m256d)a, (__m256d)b); }
+  static vd unpackHigh(vd a, vd b) { return (vd)_mm256_unpackhi_pd((__m256d)a, (__m256d)b); }
 };
 
 }  // namespace

@@ -57,46 +57,43 @@ struct avx512 {
   static vd mulAdd(vd a, vd b, vd c) { return (vd)_mm512_fmadd_pd((__m512d)a, (__m512d)b, (__m512d)c); }
   static vd mulSubFrom(vd a, vd b, vd c) { return (vd)_mm512_fnmadd_pd((__m512d)a, (__m512d)b, (__m512d)c); }
   // The carry with mask registers; up and down never hold together.
+  template <carries which, bool stepOn>
   static void drift(vf& fractional, vm& index, vd f, vd step) {
     const __m256 drifted = (__m256)narrow(step + f);
     const __m256 one = _mm256_set1_ps(1.0f);
-    const __mmask8 up = _mm256_cmp_ps_mask(drifted, one, _CMP_GT_OQ);
-    const __mmask8 down = _mm256_cmp_ps_mask(drifted, _mm256_setzero_ps(), _CMP_LT_OQ);
-    fractional = (vf)_mm256_mask_add_ps(_mm256_mask_sub_ps(drifted, up, drifted, one), down, drifted, one);
     const __m256i unit = _mm256_set1_epi32(1);
-    const __m256i moved = _mm256_add_epi32((__m256i)index, unit);
-    index = (vm)_mm256_mask_sub_epi32(_mm256_mask_add_epi32(moved, up, moved, unit), down, moved, unit);
+    __m256 carried = drifted;
+    __m256i moved = stepOn ? _mm256_add_epi32((__m256i)index, unit) : (__m256i)index;
+    if constexpr (which != carries::down) {
+      const __mmask8 up = _mm256_cmp_ps_mask(drifted, one, _CMP_GT_OQ);
+      carried = _mm256_mask_sub_ps(carried, up, drifted, one);
+      moved = _mm256_mask_add_epi32(moved, up, moved, unit);
+    }
+    if constexpr (which != carries::up) {
+      const __mmask8 down = _mm256_cmp_ps_mask(drifted, _mm256_setzero_ps(), _CMP_LT_OQ);
+      carried = _mm256_mask_add_ps(carried, down, drifted, one);
+      moved = _mm256_mask_sub_epi32(moved, down, moved, unit);
+    }
+    fractional = (vf)carried;
+    index = (vm)moved;
   }
   // Below 2 * size, an unsigned minimum with index - size folds the index.
   static vm fold(vm index, vm size) {
     return (vm)_mm256_min_epu32((__m256i)index, _mm256_sub_epi32((__m256i)index, (__m256i)size));
   }
-  // Eight rows of eight, stride doubles apart, become eight columns. The loads
-  // pair row j's and row j + 4's halves, which moves the 256-bit halves without a
-  // shuffle; then pairs within 128-bit lanes, and a two-source permute for the
-  // rest. Shuffles all take the one port that also does half of every conversion.
-  static void transpose(const double* rows, int64_t stride, vd* column) {
-    __m512d low[4], high[4];
-    for (int j = 0; j < 4; ++j) {
-      const double* r = rows + j * stride;
-      const double* s = rows + (j + 4) * stride;
-      low[j] = _mm512_maskz_insertf64x4(0xff, _mm512_castpd256_pd512(_mm256_load_pd(r)), _mm256_load_pd(s), 1);
-      high[j] = _mm512_maskz_insertf64x4(0xff, _mm512_castpd256_pd512(_mm256_load_pd(r + 4)), _mm256_load_pd(s + 4), 1);
-    }
-    const __m512i even = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
-    const __m512i odd = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
-    for (int h = 0; h < 2; ++h) {
-      const __m512d* q = h == 0 ? low : high;
-      const __m512d t0 = _mm512_maskz_unpacklo_pd(0xff, q[0], q[1]);
-      const __m512d t1 = _mm512_maskz_unpackhi_pd(0xff, q[0], q[1]);
-      const __m512d t2 = _mm512_maskz_unpacklo_pd(0xff, q[2], q[3]);
-      const __m512d t3 = _mm512_maskz_unpackhi_pd(0xff, q[2], q[3]);
-      column[4 * h + 0] = (vd)_mm512_permutex2var_pd(t0, even, t2);
-      column[4 * h + 1] = (vd)_mm512_permutex2var_pd(t1, even, t3);
-      column[4 * h + 2] = (vd)_mm512_permutex2var_pd(t0, odd, t2);
-      column[4 * h + 3] = (vd)_mm512_permutex2var_pd(t1, odd, t3);
+  static void storePair(double* at, vd w, int64_t p) {
+    if (p == 0) {
+      __builtin_memcpy(at, &w, 2 * sizeof(double));
+    } else if (p == 1) {
+      _mm_store_pd(at, _mm512_maskz_extractf64x2_pd(0x3, (__m512d)w, 1));
+    } else if (p == 2) {
+      _mm_store_pd(at, _mm512_maskz_extractf64x2_pd(0x3, (__m512d)w, 2));
+    } else {
+      _mm_store_pd(at, _mm512_maskz_extractf64x2_pd(0x3, (__m512d)w, 3));
     }
   }
+  static vd unpackLow(vd a, vd b) { return (vd)_mm512_maskz_unpacklo_pd(0xff, (__m512d)a, (__m512d)b); }
+  static vd unpackHigh(vd a, vd b) { return (vd)_mm512_maskz_unpackhi_pd(0xff, (__m512d)a, (__m512d)b); }
 };
 
 }  // namespace

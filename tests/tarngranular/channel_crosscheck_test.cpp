@@ -196,6 +196,48 @@ TEST_P(CrossCheck, BlocksAndPairsWithSubnormalsFlushed) {
   _mm_setcsr(modes);
 }
 
+// A fresh spread can leave a stage a fractional a little below 0 (here stage 5 of
+// 6 at a size of 132). With the pitch going up by less than that per sample, its
+// first drift still carries down, although a rising drift otherwise only carries up.
+TEST_P(CrossCheck, BlocksAndPairsFromANegativeFractional) {
+  for (const feeding how : {feeding::blocks, feeding::pairs}) {
+    for (const double pitch : {1e-13, 2.0, -7.0}) {
+      SCOPED_TRACE(::testing::Message() << "pitch " << pitch << (how == feeding::pairs ? ", pairs" : ", blocks"));
+      Channel channel[2];
+      reference::Channel plain[2];
+      for (int64_t c = 0; c < 2; ++c) {
+        testing::setUp(channel[c], GetParam());
+        channel[c].Reserve(kCapacity);
+        plain[c].Reserve(kCapacity);
+        channel[c].Configure(132, 6, pitch);
+        plain[c].Configure(132, 6, pitch);
+      }
+      ASSERT_LT(channel[0].Stage(5).fractional, 0.0f);
+      randomRun run(7, 12.0);
+      std::vector<float> in[2], out[2];
+      for (int64_t chunk = 0; chunk < 4; ++chunk) {
+        for (int64_t c = 0; c < 2; ++c) {
+          in[c].resize(300);
+          out[c].assign(300, 0.0f);
+          for (float& v : in[c]) v = run.input();
+        }
+        if (how == feeding::pairs) {
+          Channel::ProcessPair(channel[0], channel[1], in[0].data(), in[1].data(), out[0].data(), out[1].data(), 300);
+        } else {
+          for (int64_t c = 0; c < 2; ++c) channel[c].Process(in[c].data(), out[c].data(), 300);
+        }
+        for (int64_t c = 0; c < 2; ++c) {
+          for (size_t k = 0; k < 300; ++k) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(out[c][k]), std::bit_cast<uint32_t>(plain[c].Process(in[c][k])))
+                << "channel " << c << ", sample " << chunk * 300 + static_cast<int64_t>(k);
+          }
+          ASSERT_NO_FATAL_FAILURE(expectSameStages(channel[c], plain[c]));
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Channels, CrossCheck, testing::kChannels, testing::engineName);
 
 }  // namespace
