@@ -146,14 +146,15 @@ inline void sumVectors(double* const* weighted, int64_t count, int64_t used, typ
 }
 
 // out[c][0, m) = the ordered single-precision sum over the first count stages of
-// the weighted outputs of m samples, weighted[c] holding channel c's tile.
-template <typename isa, int64_t channels, int64_t lanes, int64_t tile>
+// the weighted outputs of m samples, weighted[c] holding channel c's tile. With
+// full, m is the tile, and the sums can stay in registers.
+template <typename isa, int64_t channels, int64_t lanes, int64_t tile, bool full>
 inline void sumTile(double (*weighted)[tile * lanes], int64_t count, int64_t m, float* const* out) {
   using vd = typename isa::vd;
   using vf = typename isa::vf;
   constexpr int64_t width = isa::width;
   constexpr int64_t vectors = tile / width;
-  const int64_t used = (m + width - 1) / width;
+  const int64_t used = full ? vectors : (m + width - 1) / width;
   // The rows past m in the last vector hold no sample; zero keeps them defined.
   for (int64_t k = m; k < used * width; ++k) {
     for (int64_t c = 0; c < channels; ++c) {
@@ -324,7 +325,12 @@ void runBlock(blockSide* sides, int64_t n) {
     } else {
       float* to[channels];
       for (int64_t c = 0; c < channels; ++c) to[c] = out[c] + done;
-      sumTile<isa, channels, lanes, tile>(weighted[now], count, m, to);
+      // Only the last tile of an interleaved block is summed here.
+      if (!interleaved && m == tile) {
+        sumTile<isa, channels, lanes, tile, true>(weighted[now], count, m, to);
+      } else {
+        sumTile<isa, channels, lanes, tile, false>(weighted[now], count, m, to);
+      }
     }
   }
 
