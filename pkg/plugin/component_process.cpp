@@ -188,17 +188,14 @@ class blockRun {
         if (ch.ParamID == programID && programs->index(ch.Value, index)) programs->applyIndex(index);
       }
     }
-    // One registry lookup per change tells whether the registry holds the ID and
-    // whether the change only echoes a value a state load restored (which changes
-    // nothing at all), and stores it.
+    // One registry lookup per change both stores it and tells whether it took effect
+    // (a known ID, a finite value, no echo of a restored state).
     auto* automation = c_.Automation();
-    const auto& params = ctx_.Parameters();
     for (const auto& ch : group) {
       if (programs && ch.ParamID == programID) continue;
-      framework::param::Parameter* p = params ? params->Get(ch.ParamID) : nullptr;
-      if (!p || !framework::param::isFinite(ch.Value) || p->EchoesRestored(ch.Value)) continue;
-      p->SetNormalized(ch.Value);
-      if (automation) automation->AutomationParameterChanged(ch.ParamID, framework::param::clamp01(ch.Value));
+      if (ctx_.ApplyParameterChange(ch) && automation) {
+        automation->AutomationParameterChanged(ch.ParamID, framework::param::clamp01(ch.Value));
+      }
     }
   }
 

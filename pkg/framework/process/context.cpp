@@ -147,7 +147,7 @@ void Context::SortParameterChanges() {
 bool Context::ApplyParameterChange(const ParameterChange& change) const {
   if (!params_) return false;
   auto* p = params_->Get(change.ParamID);
-  if (!p) return false;
+  if (!p || !param::isFinite(change.Value) || p->EchoesRestored(change.Value)) return false;
   p->SetNormalized(change.Value);
   return true;
 }

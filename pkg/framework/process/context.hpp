@@ -125,8 +125,9 @@ class Context {
   bool HasParameterChanges() const { return changeCount_ > 0; }
   // Orders the stored changes by sample offset; equal offsets keep their order.
   void SortParameterChanges();
-  // Stores the value in the registry (non-finite ignored, clamped to [0, 1]); an
-  // unknown ID is ignored. Returns whether the registry holds the ID.
+  // Stores the value in the registry, clamped to [0, 1]. An unknown ID, a non-finite
+  // value and a host echoing a value a state load restored change nothing. Returns
+  // whether the value was stored.
   bool ApplyParameterChange(const ParameterChange& change) const;
   int32_t ParameterChangeCapacity() const { return static_cast<int32_t>(paramChanges_.size()); }
   int32_t CoalescedParameterChanges() const { return coalescedCount_; }
