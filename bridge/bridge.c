@@ -165,6 +165,12 @@ void componentHandler_latencyChanged(void* handler) {
   t->restartComponent(handler, kVst3LatencyChanged);
 }
 
+void componentHandler_paramValuesChanged(void* handler) {
+  const Vst3IComponentHandlerVtbl* t = HOST_TABLE(handler, Vst3IComponentHandlerVtbl);
+  if (t == NULL || t->restartComponent == NULL) return;
+  t->restartComponent(handler, kVst3ParamValuesChanged);
+}
+
 tresult componentHandler_setDirty(void* handler) {
   const Vst3IComponentHandlerVtbl* t = HOST_TABLE(handler, Vst3IComponentHandlerVtbl);
   if (t == NULL || t->queryInterface == NULL) return kVst3NotImplemented;
@@ -231,6 +237,19 @@ tresult paramValueQueue_getPoint(void* queue, int32_t index, int32_t* sampleOffs
   const Vst3IParamValueQueueVtbl* t = HOST_TABLE(queue, Vst3IParamValueQueueVtbl);
   if (t == NULL || t->getPoint == NULL) return kVst3ResultFalse;
   return t->getPoint(queue, index, sampleOffset, value);
+}
+
+void* parameterChanges_addParameterData(void* changes, uint32_t id, int32_t* index) {
+  const Vst3IParameterChangesVtbl* t = HOST_TABLE(changes, Vst3IParameterChangesVtbl);
+  if (t == NULL || t->addParameterData == NULL) return NULL;
+  ParamID wanted = id;
+  return t->addParameterData(changes, &wanted, index);
+}
+
+tresult paramValueQueue_addPoint(void* queue, int32_t sampleOffset, double value, int32_t* index) {
+  const Vst3IParamValueQueueVtbl* t = HOST_TABLE(queue, Vst3IParamValueQueueVtbl);
+  if (t == NULL || t->addPoint == NULL) return kVst3ResultFalse;
+  return t->addPoint(queue, sampleOffset, value, index);
 }
 
 int32_t eventList_getEventCount(void* list) {

@@ -35,6 +35,8 @@ tresult componentHandler_beginEdit(void* handler, uint32_t id);
 tresult componentHandler_performEdit(void* handler, uint32_t id, double value);
 tresult componentHandler_endEdit(void* handler, uint32_t id);
 void componentHandler_latencyChanged(void* handler);
+/* restartComponent(kParamValuesChanged): the host reads every parameter again. */
+void componentHandler_paramValuesChanged(void* handler);
 tresult componentHandler_setDirty(void* handler);
 void funknown_addRef(void* object);
 void funknown_release(void* object);
@@ -51,6 +53,10 @@ void* parameterChanges_getParameterData(void* changes, int32_t index);
 uint32_t paramValueQueue_getParameterId(void* queue);
 int32_t paramValueQueue_getPointCount(void* queue);
 tresult paramValueQueue_getPoint(void* queue, int32_t index, int32_t* sampleOffset, double* value);
+/* Output parameter changes: the host's queue for the parameter (NULL when it gives
+ * none), and one point appended to it. */
+void* parameterChanges_addParameterData(void* changes, uint32_t id, int32_t* index);
+tresult paramValueQueue_addPoint(void* queue, int32_t sampleOffset, double value, int32_t* index);
 int32_t eventList_getEventCount(void* list);
 tresult eventList_getEvent(void* list, int32_t index, Vst3Event* event);
 tresult eventList_addEvent(void* list, Vst3Event* event);

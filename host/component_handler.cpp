@@ -65,6 +65,7 @@ tresult HostComponentHandler::edit(HandlerCall call) {
 tresult HostComponentHandler::restartComponent(void* self, int32_t flags) {
   auto* h = HandlerFace::Of(self);
   h->record({"restartComponent", 0, 0, flags});
+  if (h->restartHook_) h->restartHook_(flags);
   return kVst3ResultOk;
 }
 

@@ -36,6 +36,9 @@ class HostComponentHandler : public HostObject {
   // Runs inside each beginEdit, performEdit and endEdit, after it is logged and before
   // it answers: a host that reacts to an edit within the call (re-entering the plug-in).
   void SetEditHook(std::function<void(const HandlerCall&)> hook) { editHook_ = std::move(hook); }
+  // Runs inside each restartComponent, after it is logged: a host that reads the
+  // plug-in's parameters again before it answers.
+  void SetRestartHook(std::function<void(int32_t flags)> hook) { restartHook_ = std::move(hook); }
 
   std::vector<HandlerCall> Calls() const;
   // The method names of the log in order.
@@ -71,6 +74,7 @@ class HostComponentHandler : public HostObject {
   tresult editResult_ = kVst3ResultOk;
   tresult dirtyResult_ = kVst3ResultOk;
   std::function<void(const HandlerCall&)> editHook_;
+  std::function<void(int32_t)> restartHook_;
   mutable std::mutex mu_;
   std::vector<HandlerCall> calls_;
 };

@@ -103,8 +103,12 @@ class componentImpl {
   // The processor's editor state, when it provides one.
   framework::plugin::EditorStateProvider* EditorStateProvider();
   errors::Result<std::shared_ptr<framework::param::Registry>> parameterRegistry();
-  // After a state load: forgets a program selection still waiting for the audio thread.
+  // After a state load: forgets a program selection still waiting for the audio
+  // thread, and a program applied before the load that the host has not heard of.
   void discardPendingProgram();
+  // Whether a program was applied since the last call (see factoryPrograms); the
+  // host's UI thread.
+  bool TakeUnannouncedProgram();
 
   // IEditController parameters
   int32_t GetParameterCount();
@@ -141,8 +145,8 @@ class componentImpl {
   // process call can still be using it, and is freed here, never on the audio thread.
   void publishProcessResources(std::shared_ptr<processResources> next);
   // A program selection deferred while processing takes effect at the start of the
-  // block, with the block's collected changes in view.
-  void applyPendingProgram(std::span<const framework::process::ParameterChange> changes);
+  // block, with the block's collected changes in view; true when one did.
+  bool applyPendingProgram(std::span<const framework::process::ParameterChange> changes);
 
   std::unique_ptr<framework::plugin::Processor> processor_;
   std::unique_ptr<factoryPrograms> programs_;

@@ -81,6 +81,22 @@ void collectParameterChanges(processResources& r, void* changes) {
   }
 }
 
+// Hosts keep their own copy of every parameter. A program the block applied is
+// reported to them as output changes (the program and each control it changed) at
+// the offset where it took effect, clamped into the block, so that their copy
+// follows; a host that passes no output list hears of it later, from the UI thread.
+void reportProgram(const factoryPrograms& programs, void* output, int32_t offset, int32_t numSamples) {
+  if (!output) return;
+  const int32_t at = std::clamp(offset, 0, std::max(numSamples - 1, 0));
+  programs.forEachChangedByProgram([&](uint32_t id, double value) {
+    int32_t queueIndex = 0;
+    void* queue = parameterChanges_addParameterData(output, id, &queueIndex);
+    if (!queue) return;
+    int32_t pointIndex = 0;
+    paramValueQueue_addPoint(queue, at, value, &pointIndex);
+  });
+}
+
 // The chunk's channels: each block channel narrowed to [start, end), bus by bus, with
 // the chunk bus view i standing for block bus view i.
 void narrowChannels(std::span<process::BusBuffers> block, std::vector<process::Channel>& chunk,
@@ -185,7 +201,9 @@ class blockRun {
     if (programs) {
       for (const auto& ch : group) {
         int32_t index = 0;
-        if (ch.ParamID == programID && programs->index(ch.Value, index)) programs->applyIndex(index);
+        if (ch.ParamID == programID && programs->index(ch.Value, index) && programs->applyIndex(index)) {
+          reportProgram(*programs, data_.outputParameterChanges, ch.SampleOffset, ctx_.NumSamples());
+        }
       }
     }
     // One registry lookup per change both stores it and tells whether it took effect
@@ -255,9 +273,9 @@ errors::Error componentImpl::SetProcessing(bool processing) {
 
 // A program selection the controller side deferred while processing is applied
 // here, before the block's own changes are sorted and applied.
-void componentImpl::applyPendingProgram(std::span<const process::ParameterChange> changes) {
-  if (!programs_) return;
-  programs_->applyPending(
+bool componentImpl::applyPendingProgram(std::span<const process::ParameterChange> changes) {
+  if (!programs_) return false;
+  return programs_->applyPending(
       changes, [](const process::ParameterChange& c) { return c.ParamID; },
       [](const process::ParameterChange& c) { return c.Value; });
 }
@@ -290,7 +308,9 @@ errors::Error componentImpl::Process(void* raw) {
   mapBuses(ctx, bus::Direction::Output, data->outputs, data->numOutputs);
   collectInputEvents(r, data->inputEvents);
   collectParameterChanges(r, data->inputParameterChanges);
-  applyPendingProgram(ctx.GetParameterChanges());
+  if (applyPendingProgram(ctx.GetParameterChanges())) {
+    reportProgram(*programs_, data->outputParameterChanges, 0, ctx.NumSamples());
+  }
 
   blockRun run(*this, r, *data);
   if (ctx.HasParameterChanges()) {

@@ -25,4 +25,6 @@ void componentImpl::discardPendingProgram() {
   if (programs_) programs_->discardPending();
 }
 
+bool componentImpl::TakeUnannouncedProgram() { return programs_ && programs_->takeUnannounced(); }
+
 }  // namespace marlin::plugin

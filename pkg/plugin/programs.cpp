@@ -36,11 +36,14 @@ errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(
   programs->list_ = std::move(list);
   programs->owned_ = parameter;
   programs->parameter_ = parameter.get();
-  // A program replaces the values a state load restored: what the host sends from
-  // then on is an edit again, even when it equals the value a parameter holds.
+  programs->watched_ = params->All();
+  programs->before_.assign(programs->watched_.size(), 0.0);
+  // Hosts that learn of a program read every parameter and send the values straight
+  // back, as after a state load: the same window keeps that echo from counting as
+  // an edit (which would clear the program's factory grain length).
   programs->apply_ = [&provider, registry = params.get()](int32_t index) {
     provider.ApplyFactoryProgram(index);
-    registry->SetRestoredWindow(false);
+    registry->SetRestoredWindow(true);
   };
   return {std::move(programs), {}};
 }
@@ -51,10 +54,13 @@ bool factoryPrograms::index(double normalized, int32_t& out) const {
   return true;
 }
 
-void factoryPrograms::applyIndex(int32_t index) {
-  if (index == static_cast<int32_t>(std::trunc(parameter_->GetPlain()))) return;
+bool factoryPrograms::applyIndex(int32_t index) {
+  if (index == static_cast<int32_t>(std::trunc(parameter_->GetPlain()))) return false;
+  for (size_t i = 0; i < watched_.size(); ++i) before_[i] = watched_[i]->GetNormalized();
   apply_(index);
   parameter_->SetPlain(static_cast<double>(index));
+  unannounced_.store(true);
+  return true;
 }
 
 errors::Error factoryPrograms::selectFromController(double normalized) {
@@ -81,6 +87,9 @@ void factoryPrograms::markProcessing(bool on) {
   }
 }
 
-void factoryPrograms::discardPending() { selection_.fetch_and(kProcessingBit); }
+void factoryPrograms::discardPending() {
+  selection_.fetch_and(kProcessingBit);
+  unannounced_.store(false);
+}
 
 }  // namespace marlin::plugin

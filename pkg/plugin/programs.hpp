@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "pkg/errors/errors.hpp"
 #include "pkg/framework/param/registry.hpp"
@@ -27,20 +28,34 @@ class factoryPrograms {
   // value is not finite.
   bool index(double normalized, int32_t& out) const;
 
-  // The host or the editor set the program parameter.
+  // The host or the editor set the program parameter (UI thread).
   errors::Error selectFromController(double normalized);
 
-  // Applies a program unless it is already the current one.
-  void applyIndex(int32_t index);
+  // Applies a program unless it is already the current one; true when it did. The
+  // UI thread while processing is off, the audio thread while it is on.
+  bool applyIndex(int32_t index);
 
-  // Start of a process call: a selection the controller side left for the audio
-  // thread is applied here, unless the block's own changes select a program.
-  // changes is any range whose elements give id(c) and value(c).
+  // Start of a process call (audio thread): a selection the controller side left
+  // for the audio thread is applied here, unless the block's own changes select a
+  // program. changes is any range whose elements give id(c) and value(c). True
+  // when a program was applied.
   template <typename Changes, typename IDOf, typename ValueOf>
-  void applyPending(const Changes& changes, IDOf id, ValueOf value);
+  bool applyPending(const Changes& changes, IDOf id, ValueOf value);
+
+  // After applyIndex applied a program, on the same thread: f(id, normalized) for
+  // the program parameter and every other parameter whose value the program
+  // changed, in registration order. Allocates nothing.
+  template <typename F>
+  void forEachChangedByProgram(F&& f) const;
+
+  // Whether a program was applied since the host last heard of one, and from now
+  // on not. The host's UI thread, which tells the host to read the values again.
+  bool takeUnannounced() { return unannounced_.exchange(false); }
 
   void markProcessing(bool on);
-  // A state load restored the program parameter: a request made before it is void.
+  // A state load restored the program parameter: a request made before it is void,
+  // and so is the announcement of a program applied before it, since the host
+  // takes its values from the state it loaded.
   void discardPending();
 
   uint32_t selectionWord() const { return selection_.load(); }
@@ -54,15 +69,20 @@ class factoryPrograms {
   std::shared_ptr<framework::param::Parameter> owned_;
   std::function<void(int32_t)> apply_;
   std::atomic<uint32_t> selection_{0};
+  std::atomic<bool> unannounced_{false};
+  // Every registered parameter and its value just before the last program applied;
+  // sized once at creation and written only by the thread applying a program.
+  std::vector<framework::param::Parameter*> watched_;
+  std::vector<double> before_;
 };
 
 errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(
     framework::plugin::FactoryProgramProvider& provider, const std::shared_ptr<framework::param::Registry>& params);
 
 template <typename Changes, typename IDOf, typename ValueOf>
-void factoryPrograms::applyPending(const Changes& changes, IDOf id, ValueOf value) {
+bool factoryPrograms::applyPending(const Changes& changes, IDOf id, ValueOf value) {
   uint32_t s = selection_.load();
-  if ((s & ~kProcessingBit) == 0) return;
+  if ((s & ~kProcessingBit) == 0) return false;
   int32_t pending = static_cast<int32_t>(s & ~kProcessingBit) - 1;
   bool hostSelectsAnother = false;
   for (const auto& c : changes) {
@@ -72,12 +92,20 @@ void factoryPrograms::applyPending(const Changes& changes, IDOf id, ValueOf valu
     if (chosen == pending) {
       // The block itself applies this program at its sample offset.
       selection_.compare_exchange_strong(s, s & kProcessingBit);
-      return;
+      return false;
     }
     hostSelectsAnother = true;
   }
-  if (hostSelectsAnother) return;
-  if (selection_.compare_exchange_strong(s, s & kProcessingBit)) applyIndex(pending);
+  if (hostSelectsAnother) return false;
+  return selection_.compare_exchange_strong(s, s & kProcessingBit) && applyIndex(pending);
+}
+
+template <typename F>
+void factoryPrograms::forEachChangedByProgram(F&& f) const {
+  for (size_t i = 0; i < watched_.size(); ++i) {
+    const double now = watched_[i]->GetNormalized();
+    if (now != before_[i]) f(watched_[i]->ID(), now);
+  }
 }
 
 }  // namespace marlin::plugin

@@ -189,6 +189,13 @@ void componentWrapper::notifyLatencyChanged() {
   funknown_release(h);
 }
 
+void componentWrapper::notifyParamValuesChanged() {
+  void* h = retainComponentHandler();
+  if (!h) return;
+  componentHandler_paramValuesChanged(h);
+  funknown_release(h);
+}
+
 errors::Error componentWrapper::markEditorDirty() {
   void* h = retainComponentHandler();
   if (!h) return vst3::ErrNotImplemented;

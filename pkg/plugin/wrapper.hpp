@@ -30,6 +30,8 @@ struct componentWrapper {
   void notifyParamPerformEdit(uint32_t id, double value);
   void notifyParamEndEdit(uint32_t id);
   void notifyLatencyChanged();
+  // restartComponent(kParamValuesChanged); the host's UI thread only.
+  void notifyParamValuesChanged();
   errors::Error markEditorDirty();
 };
 

@@ -87,8 +87,15 @@ extern "C" double CoreEditControllerGetParamNormalized(uint64_t handle, uint32_t
 }
 
 extern "C" tresult CoreEditControllerSetParamNormalized(uint64_t handle, uint32_t id, double value) {
-  return exportResult("CoreEditControllerSetParamNormalized", handle,
-                      [&](ComponentRef& c) { return resultOf(c.impl().SetParamNormalized(id, value)); });
+  return exportResult("CoreEditControllerSetParamNormalized", handle, [&](ComponentRef& c) -> tresult {
+    const tresult r = resultOf(c.impl().SetParamNormalized(id, value));
+    // The host's UI thread: a program applied by this call, or by the audio thread
+    // since the host last called here, is announced once, after the controller
+    // already holds its values. Hosts that forward the process call's output
+    // changes do so through this call.
+    if (c.impl().TakeUnannouncedProgram()) c->notifyParamValuesChanged();
+    return r;
+  });
 }
 
 extern "C" tresult CoreEditControllerSetComponentHandler(uint64_t handle, void* handler) {

@@ -1,7 +1,8 @@
-// A reloaded session must sound as it was saved. After a state load, hosts send the
-// restored values back: through setParamNormalized as floats and through the
-// process call's parameter queues at offset 0. Such an echo is not the user taking
-// over: it must change neither the sound nor the bytes saved afterwards.
+// A reloaded session must sound as it was saved. After a state load, and after a
+// program the host was told of, hosts send the values back: through
+// setParamNormalized as floats and through the process call's parameter queues at
+// offset 0. Such an echo is not the user taking over: it must change neither the
+// sound nor the bytes saved afterwards.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -127,7 +128,13 @@ TEST_F(QuiverlineEcho, OnlyTheRestoredValueIsIgnoredAndOnlyUntilTheFirstChange) 
   const std::vector<uint8_t> soft = GetState();
   ASSERT_EQ(Text(1, 0), u"0.02");
 
-  // Without a state load the Part's rule holds: the same value is an edit.
+  // Right after a program, as after a load, the echo of Granularity at its minimum
+  // keeps the program's grain; a different value ends the window, and from then on
+  // the Part's rule holds: the minimum is an edit.
+  ASSERT_EQ(SetParam(1, 0), kVst3ResultOk);
+  EXPECT_EQ(Text(1, 0), u"0.02");
+  EXPECT_EQ(GetState(), soft);
+  ASSERT_EQ(SetParam(1, 0.5), kVst3ResultOk);
   ASSERT_EQ(SetParam(1, 0), kVst3ResultOk);
   EXPECT_EQ(Text(1, 0), u"1");
 
@@ -151,13 +158,107 @@ TEST_F(QuiverlineEcho, OnlyTheRestoredValueIsIgnoredAndOnlyUntilTheFirstChange) 
   std::vector<uint8_t> now = GetState();
   EXPECT_EQ(now[86], 7 & ~2) << "only Granularity's startup bit cleared";
 
-  // A program applied after the load ends every window: Granularity at its minimum
-  // is then an edit that drops the program's factory grain length.
+  // A program applied after a window ended opens it again: Hard Flange's grain
+  // survives the echo, and only a different value first makes the minimum an edit.
   ASSERT_EQ(SetState(soft), kVst3ResultOk);
+  ASSERT_EQ(SetParam(1, 0.5), kVst3ResultOk);
   ASSERT_EQ(SetParam(4, 2.0 / 3), kVst3ResultOk);  // Hard Flange, 0.04
   ASSERT_EQ(Text(1, 0), u"0.04");
+  const std::vector<uint8_t> hard = GetState();
+  ASSERT_EQ(SetParam(1, 0), kVst3ResultOk);
+  EXPECT_EQ(Text(1, 0), u"0.04");
+  EXPECT_EQ(GetState(), hard);
+  ASSERT_EQ(SetParam(1, 0.75), kVst3ResultOk);
   ASSERT_EQ(SetParam(1, 0), kVst3ResultOk);
   EXPECT_EQ(Text(1, 0), u"1");
+}
+
+// Hosts told of a program read every parameter and send the values back, through
+// the controller and at offset 0 of the next block's queue. After each program,
+// applied by the controller with processing off or by the audio thread (deferred
+// from the controller, or from the block's queue), that echo changes neither the
+// sound nor the saved bytes.
+TEST_F(QuiverlineEcho, TheEchoAfterAProgramChangesNeitherSoundNorSavedBytes) {
+  enum class How { controller, deferred, queue };
+  struct Run {
+    std::vector<float> samples;
+    std::vector<uint8_t> savedAfterEcho;
+    std::vector<uint8_t> savedAfterRendering;
+  };
+  const auto render = [&](int program, How how, bool echo) {
+    Run r;
+    Instance target = NewInstance();
+    Vst3IEditController* ec = target.controller.get();
+    Vst3IAudioProcessor* ap = target.processor.get();
+    Vst3ProcessSetup setup = MakeProcessSetup(44100, kBlock);
+    EXPECT_EQ(ap->vtbl->setupProcessing(ap, &setup), kVst3ResultOk);
+    EXPECT_EQ(target.component->vtbl->setActive(target.component.get(), 1), kVst3ResultOk);
+    // The fresh instance already sits on program 0: pass through another first.
+    if (program == 0) {
+      EXPECT_EQ(ec->vtbl->setParamNormalized(ec, 4, 1.0), kVst3ResultOk);
+    }
+    const double chosen = program / 3.0;
+    if (how == How::controller) {
+      EXPECT_EQ(ec->vtbl->setParamNormalized(ec, 4, chosen), kVst3ResultOk);
+    }
+    EXPECT_EQ(ap->vtbl->setProcessing(ap, 1), kVst3ResultOk);
+    if (how == How::deferred) {
+      EXPECT_EQ(ec->vtbl->setParamNormalized(ec, 4, chosen), kVst3ResultOk);
+    }
+
+    auto programChange = MakeHost<HostParameterChanges>();
+    programChange->Add(4, 0, chosen);
+    auto echoQueue = MakeHost<HostParameterChanges>();
+    StereoBlock block(kBlock);
+    for (int b = 0; b < kBlocks; ++b) {
+      // The program takes effect by the end of the first block on every path; the
+      // echo follows before the second.
+      if (b == 1) {
+        if (echo) {
+          for (ParamID id = 0; id < kParamCount; ++id) {
+            echoQueue->Add(id, 0, static_cast<float>(ec->vtbl->getParamNormalized(ec, id)));
+          }
+          EchoThroughController(target);
+        }
+        r.savedAfterEcho = GetState(target);
+      }
+      for (int32_t k = 0; k < kBlock; ++k) {
+        float t = static_cast<float>(b * kBlock + k);
+        block.Input(0)[static_cast<size_t>(k)] = std::sin(0.031f * t);
+        block.Input(1)[static_cast<size_t>(k)] = 0.5f * std::cos(0.017f * t);
+      }
+      Vst3IParameterChanges* in = nullptr;
+      if (b == 0 && how == How::queue) in = programChange->Changes();
+      if (b == 1 && echo) in = echoQueue->Changes();
+      block.SetParameterChanges(in);
+      EXPECT_EQ(ap->vtbl->process(ap, block.Data(kBlock)), kVst3ResultOk);
+      for (int side = 0; side < 2; ++side) {
+        r.samples.insert(r.samples.end(), block.Output(side).begin(), block.Output(side).end());
+      }
+    }
+    EXPECT_EQ(ap->vtbl->setProcessing(ap, 0), kVst3ResultOk);
+    EXPECT_DOUBLE_EQ(ec->vtbl->getParamNormalized(ec, 4), chosen);
+    r.savedAfterRendering = GetState(target);
+    return r;
+  };
+
+  const struct {
+    const char* name;
+    How how;
+  } paths[] = {{"controller, processing off", How::controller},
+               {"deferred to the audio thread", How::deferred},
+               {"in the block's queue", How::queue}};
+  for (int program = 0; program < 4; ++program) {
+    for (const auto& path : paths) {
+      SCOPED_TRACE(std::string(path.name) + ", program " + std::to_string(program));
+      const Run plain = render(program, path.how, false);
+      const Run echoed = render(program, path.how, true);
+      EXPECT_EQ(echoed.savedAfterEcho, plain.savedAfterEcho);
+      EXPECT_EQ(echoed.savedAfterRendering, plain.savedAfterRendering);
+      ASSERT_EQ(echoed.samples.size(), plain.samples.size());
+      EXPECT_EQ(std::memcmp(echoed.samples.data(), plain.samples.data(), plain.samples.size() * sizeof(float)), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 //   quiverline_juce_host [--require STAGES] <path/to/Quiverline.vst3>
 //
 // Stages, in the order they run: scan, instantiate, buses, parameters,
-// programs, process, state, editor. Every stage runs when what it needs passed, and
+// programs, process, liveprogram, state, editor. Every stage runs when what it needs passed, and
 // prints one line: ok, FAIL or skipped with the reason. Only the stages named by
 // --require (comma-separated, or "all"; default all) decide the exit code, so the
 // test suite can demand exactly what the plug-in supports so far.
@@ -42,10 +42,10 @@ constexpr int kBlockSize = 512;
 constexpr int kChannels = 2;
 constexpr double kProcessSeconds = 3.0;
 
-enum Stage { scan, instantiate, buses, parameters, programs, process, state, editor, stageCount };
+enum Stage { scan, instantiate, buses, parameters, programs, process, liveprogram, state, editor, stageCount };
 
 const std::array<const char*, stageCount> stageNames {
-    "scan", "instantiate", "buses", "parameters", "programs", "process", "state", "editor"
+    "scan", "instantiate", "buses", "parameters", "programs", "process", "liveprogram", "state", "editor"
 };
 
 enum class Outcome { notRun, ok, failed, skipped };
@@ -162,6 +162,7 @@ public:
         runStage (parameters, { instantiate }, [this] { return checkParameters(); });
         runStage (programs, { instantiate }, [this] { return checkPrograms(); });
         runStage (process, { buses }, [this] { return checkProcess(); });
+        runStage (liveprogram, { process }, [this] { return checkLiveProgram(); });
         runStage (state, { instantiate }, [this] { return checkState(); });
         runStage (editor, { process }, [this] { return checkEditor(); });
 
@@ -430,6 +431,117 @@ private:
         return ok (summary);
     }
 
+    // A program chosen while an audio thread runs, as in a playing session: the
+    // plug-in applies it on the audio thread, and JUCE's own parameter objects (what
+    // its automation, display and saved sessions use) must come to show the values
+    // the plug-in holds after a few turns of the message loop.
+    Verdict checkLiveProgram()
+    {
+        auto& p = *first;
+        const Controller controller (p);
+        if (! controller.valid())
+            return fail ("the component has no edit controller face");
+        const auto count = p.getNumPrograms();
+        if (count < 2)
+            return fail ("fewer than two programs to switch between");
+
+        std::map<Steinberg::Vst::ParamID, juce::AudioProcessorParameter*> byID;
+        for (auto* param : p.getParameters())
+            if (auto* hosted = hostedParameter (param))
+                byID[(Steinberg::Vst::ParamID) hosted->getParameterID().getLargeIntValue()] = param;
+        const auto infos = controller.parameterInfos();
+
+        std::atomic<bool> running { true };
+        std::atomic<int> blocks { 0 };
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (kChannels, kBlockSize);
+            juce::MidiBuffer midi;
+            while (running)
+            {
+                buffer.clear();
+                p.processBlock (buffer, midi);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+
+        const auto waitForBlocks = [&] (int n)
+        {
+            const auto until = blocks.load() + n;
+            for (int turn = 0; turn < 100 && blocks.load() < until; ++turn)
+                pumpMessages();
+        };
+
+        // Where JUCE's parameter objects show other values than the plug-in holds.
+        const auto mismatches = [&]
+        {
+            juce::StringArray out;
+            for (const auto& info : infos)
+            {
+                const auto found = byID.find (info.id);
+                if (found == byID.end())
+                    continue;
+                const auto held = (float) controller.value (info.id);
+                const auto shown = found->second->getValue();
+                if (std::abs (shown - held) > 1e-6f)
+                    out.add (quoted (fromString128 (info.title)) + " shows " + juce::String (shown, 6) + ", plug-in holds "
+                             + juce::String (held, 6));
+            }
+            return out;
+        };
+
+        const auto verdict = [&]
+        {
+            // An edit under the current program first, so that entering another one
+            // changes more than its own defaults would.
+            const auto from = p.getCurrentProgram();
+            const auto target = (from + 1) % count;
+            for (const auto& info : infos)
+            {
+                const auto found = byID.find (info.id);
+                if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0 || info.stepCount > 0
+                    || found == byID.end())
+                    continue;
+                found->second->setValueNotifyingHost (0.3f);
+                break;
+            }
+            waitForBlocks (4);
+
+            std::map<Steinberg::Vst::ParamID, float> before;
+            for (const auto& [id, param] : byID)
+                before[id] = param->getValue();
+
+            p.setCurrentProgram (target);
+            juce::StringArray left;
+            for (int turn = 0; turn < 20; ++turn)
+            {
+                waitForBlocks (1);
+                left = mismatches();
+                if (left.isEmpty())
+                    break;
+            }
+            if (! left.isEmpty())
+                return fail ("program " + quoted (p.getProgramName (target)) + " chosen while processing; after "
+                             + juce::String (blocks.load()) + " blocks JUCE still shows: " + left.joinIntoString ("; "));
+
+            int moved = 0;
+            for (const auto& [id, param] : byID)
+                if (param->getValue() != before[id])
+                    ++moved;
+            // The program parameter itself and at least one control.
+            if (moved < 2)
+                return fail ("choosing " + quoted (p.getProgramName (target)) + " changed only " + juce::String (moved)
+                             + " parameter values; the check would prove nothing");
+            return ok ("program " + quoted (p.getProgramName (target)) + " chosen while processing: JUCE's parameters show "
+                       "the plug-in's values (" + juce::String (moved) + " changed)");
+        }();
+
+        running = false;
+        audio.join();
+        return verdict;
+    }
+
     // Moves every parameter away from its default, saves the state, restores it
     // into a second instance and compares the values both plug-in instances hold.
     Verdict checkState()
@@ -647,7 +759,7 @@ void printUsage()
     std::fprintf (stderr,
                   "usage: quiverline_juce_host [--require STAGES] <path/to/Quiverline.vst3>\n"
                   "  STAGES: comma-separated list of scan, instantiate, buses, parameters, programs,\n"
-                  "          process, state, editor, or \"all\" (the default)\n");
+                  "          process, liveprogram, state, editor, or \"all\" (the default)\n");
 }
 
 std::optional<std::array<bool, stageCount>> parseStages (const juce::String& list)
