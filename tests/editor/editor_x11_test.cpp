@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -339,6 +340,75 @@ TEST_F(Editor, FocusLossEndsADragUnlessItStaysInside) {
     ed->OnFocus(false);
     tick();
   }
+}
+
+// A host that focuses its own window when it is clicked moves the X input focus in
+// the middle of a drag. With the focus following the pointer (PointerRoot, as with
+// no window manager), the child then sees FocusOut with detail Pointer, which is no
+// loss of focus: the drag ends where the same drag ends without the focus move.
+TEST_F(Editor, ADragSurvivesTheFocusMovingToTheEmbeddingWindow) {
+  attach();
+  xcb_connection_t* c = x.conn();
+  // The test's own connection watches the child's focus events too, to show that
+  // the move really reached the child as FocusOut with detail Pointer.
+  const uint32_t focusChange = XCB_EVENT_MASK_FOCUS_CHANGE;
+  xcb_change_window_attributes(c, child(), XCB_CW_EVENT_MASK, &focusChange);
+  auto focusOutDetails = [&] {
+    std::vector<uint8_t> details;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      const auto* out = reinterpret_cast<const xcb_focus_out_event_t*>(e);
+      if ((e->response_type & 0x7F) == XCB_FOCUS_OUT && out->event == child()) details.push_back(out->detail);
+      std::free(e);
+    }
+    return details;
+  };
+
+  auto drag = [&](bool moveFocus) {
+    inst.set(kSemitones, 0.5);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    xcb_warp_pointer(c, XCB_NONE, child(), 0, 0, 0, 0, 50, 60);
+    x.sync();
+    tick();
+    focusOutDetails();
+    const auto press = button(XCB_BUTTON_PRESS, 1, 50, 60, 0);
+    send(&press);
+    tick();
+    EXPECT_EQ(ed->controls.dragID, 0);
+    std::vector<uint8_t> seen;
+    for (int16_t i = 1; i <= 10; ++i) {
+      if (moveFocus && i == 4) {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, parent, XCB_CURRENT_TIME);
+        x.sync();
+        seen = focusOutDetails();
+        tick();
+      }
+      const auto move = motion(50, static_cast<int16_t>(60 - 4 * i), kButton1);
+      send(&move);
+      tick();
+    }
+    EXPECT_EQ(ed->controls.dragID, 0) << "the drag is still going before the release";
+    const auto release = button(XCB_BUTTON_RELEASE, 1, 50, 20, kButton1);
+    send(&release);
+    tick();
+    EXPECT_EQ(ed->controls.dragID, -1);
+    if (moveFocus) {
+      EXPECT_EQ(seen, std::vector<uint8_t>{XCB_NOTIFY_DETAIL_POINTER});
+    }
+    return inst.param(kSemitones).GetNormalized();
+  };
+
+  const double still = drag(false);
+  EXPECT_NEAR(still, 0.6, 1e-6);
+  const double moved = drag(true);
+  EXPECT_EQ(moved, still);
+  std::vector<std::string> gestures;
+  for (const auto& e : edits()) {
+    if (e != "performEdit 0") gestures.push_back(e);
+  }
+  EXPECT_EQ(gestures, (std::vector<std::string>{"beginEdit 0", "endEdit 0", "beginEdit 0", "endEdit 0"}))
+      << "one gesture per drag";
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+  x.sync();
 }
 
 TEST_F(Editor, RepaintsOnExposureOfTheWholeSeriesOnly) {

@@ -194,8 +194,14 @@ granularX11::after granularX11::handle(granularX11Window& w, const xcb_generic_e
     }
     case XCB_FOCUS_OUT: {
       // A grab's focus change, or the focus moving into a child, keeps a drag going.
+      // So does detail Pointer: the focus followed the pointer (PointerRoot) and now
+      // goes to an ancestor, as when a host focuses its own window on a click; the
+      // embedder's XEMBED_FOCUS_OUT reports a real loss.
       const auto& e = reinterpret_cast<const xcb_focus_out_event_t&>(event);
-      if (e.mode == XCB_NOTIFY_MODE_NORMAL && e.detail != XCB_NOTIFY_DETAIL_INFERIOR) OnFocus(false);
+      if (e.mode == XCB_NOTIFY_MODE_NORMAL && e.detail != XCB_NOTIFY_DETAIL_INFERIOR &&
+          e.detail != XCB_NOTIFY_DETAIL_POINTER) {
+        OnFocus(false);
+      }
       break;
     }
     case XCB_CLIENT_MESSAGE: {
