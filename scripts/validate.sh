@@ -13,15 +13,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Seeds 1, 2, 3 and 10 shuffle the processing tests so that parameter jumps show
-# subnormal output if any leaves the plug-in. Seeds whose order runs "Allocations
-# during process" before any other processing (4, 6, 8, 9, 16 among the first 16)
-# fail on an allocation inside pluginval's own JUCE 7.0.5 host: its buffer mapper
-# grows its channel pointer lists on an instance's first process call. Seed 7 runs
-# "Plugin state restoration" right after "Fuzz parameters", whose random program
-# change reloads the other parameters from the program's memory; the plug-in tells
-# the host nothing about that (a host would echo the values back as edits), so
-# pluginval's cached values differ from the plug-in's and the test fails.
-seeds=(1 2 3 5 10)
+# subnormal output if any leaves the plug-in. Seed 7 runs "Plugin state
+# restoration" right after "Fuzz parameters", whose random program change reloads
+# the other parameters from the program's memory: it passes only because the
+# plug-in tells the host of every program, so that pluginval's cached values follow.
+# Left out: 4, 6, 8 and 9, whose order runs "Allocations during process" before any
+# other processing. They fail on six allocations and deletions inside pluginval's
+# own JUCE 7.0.5 host, not in the plug-in: under gdb, every one is in
+# juce::VST3PluginInstance::processAudio growing a std::vector<float*> (its buffer
+# mapper's channel pointer lists, on an instance's first process call), with no
+# frame inside the plug-in's module.
+seeds=(1 2 3 5 7 10)
 jobs=$(nproc)
 
 cmake --preset validate >/dev/null
