@@ -2,7 +2,8 @@
 // audio thread processes blocks with automation and program changes in them while
 // other threads edit parameters from the controller side, select factory programs,
 // save and reload the state, and tick the editor attached to a window on an X server
-// (the test runs under xvfb-run). Run under ThreadSanitizer (label tsan) it must
+// (the test runs under xvfb-run). The audio thread takes the programs' output
+// changes; the host hears of programs only from the other threads. Run under ThreadSanitizer (label tsan) it must
 // report nothing; in any build every call must answer as it should and every saved
 // state must load back.
 #include <gtest/gtest.h>
@@ -74,9 +75,20 @@ TEST(QuiverlineSoak, ProcessingEditsProgramsAndStatesAtOnce) {
   const xcb_window_t parent = x.createParent(800, 600);
   startLine start(5);
 
+  auto handler = MakeHost<HostComponentHandler>();
+  ASSERT_EQ(ec->vtbl->setComponentHandler(ec, handler->Handler()), kVst3ResultOk);
+  std::atomic<std::thread::id> audioThread{};
+  std::atomic<int> restartsFromAudio{0};
+  handler->SetRestartHook([&](int32_t) {
+    if (std::this_thread::get_id() == audioThread.load()) ++restartsFromAudio;
+  });
+  std::atomic<int> reportedPrograms{0};
+
   std::thread audio([&] {
+    audioThread = std::this_thread::get_id();
     StereoBlock block(kBlock);
     auto changes = MakeHost<HostParameterChanges>();
+    auto output = MakeHost<HostParameterChanges>();
     sequence rnd{1};
     start.arrive();
     for (int b = 0; b < kBlocks; ++b) {
@@ -91,8 +103,10 @@ TEST(QuiverlineSoak, ProcessingEditsProgramsAndStatesAtOnce) {
         changes->Add(1, static_cast<int32_t>(rnd.next() * kBlock), rnd.next());
       }
       if (b % 50 == 0) changes->Add(4, static_cast<int32_t>(rnd.next() * kBlock), (b / 50 % 4) / 3.0);
-      block.SetParameterChanges(changes->Changes());
+      output->Clear();
+      block.SetParameterChanges(changes->Changes(), output->Changes());
       if (ap->vtbl->process(ap, block.Data(kBlock)) != kVst3ResultOk) processFailures++;
+      if (output->Find(4)) reportedPrograms++;
       for (int side = 0; side < 2; ++side) {
         for (float v : block.Output(side)) {
           if (!std::isfinite(v)) nonFinite++;
@@ -168,6 +182,10 @@ TEST(QuiverlineSoak, ProcessingEditsProgramsAndStatesAtOnce) {
   EXPECT_EQ(loadFailures.load(), 0);
   EXPECT_EQ(nonFinite.load(), 0);
   EXPECT_EQ(editorFailures.load(), 0);
+  // The audio thread applied programs and reported them, and never called the host.
+  EXPECT_GT(reportedPrograms.load(), 0);
+  EXPECT_EQ(restartsFromAudio.load(), 0);
+  ASSERT_EQ(ec->vtbl->setComponentHandler(ec, nullptr), kVst3ResultOk);
 
   // Once everything is quiet, the instance's state still round-trips exactly.
   auto last = MakeHost<HostStream>();
