@@ -4,10 +4,13 @@
 // program changes and state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/host.hpp"
@@ -63,17 +66,27 @@ class ModuleRun {
     inst_.component->vtbl->terminate(inst_.component.get());
   }
 
-  bool start(const std::vector<uint8_t>* state) {
+  bool initialize() {
+    Vst3IComponent* c = inst_.component.get();
+    return c->vtbl->initialize(c, nullptr) == kVst3ResultOk;
+  }
+
+  // Set up and processing, after initialize.
+  bool process() {
     Vst3IComponent* c = inst_.component.get();
     Vst3IAudioProcessor* ap = inst_.processor.get();
     Vst3ProcessSetup setup = th::MakeProcessSetup(kRate, kBlock, kVst3Realtime);
-    if (c->vtbl->initialize(c, nullptr) != kVst3ResultOk) return false;
-    if (state) {
-      auto stream = th::MakeHost<th::HostStream>(*state);
-      if (c->vtbl->setState(c, stream->Stream()) != kVst3ResultOk) return false;
-    }
     return ap->vtbl->setupProcessing(ap, &setup) == kVst3ResultOk && c->vtbl->setActive(c, 1) == kVst3ResultOk &&
            ap->vtbl->setProcessing(ap, 1) == kVst3ResultOk;
+  }
+
+  bool start(const std::vector<uint8_t>* state) {
+    if (!initialize()) return false;
+    if (state) {
+      auto stream = th::MakeHost<th::HostStream>(*state);
+      if (inst_.component->vtbl->setState(inst_.component.get(), stream->Stream()) != kVst3ResultOk) return false;
+    }
+    return process();
   }
 
   Stereo render(const Stereo& in, const std::vector<Point>& points) {
@@ -99,6 +112,11 @@ class ModuleRun {
       }
     }
     return out;
+  }
+
+  // The host's own controls: setParamNormalized outside processing.
+  int32_t set(uint32_t id, double value) {
+    return inst_.controller->vtbl->setParamNormalized(inst_.controller.get(), id, value);
   }
 
   std::vector<uint8_t> state() {
@@ -241,6 +259,31 @@ TEST(Layering, ALoadedStateContinuesAsInTheModule) {
   const Stereo in = input(3000, 99);
   expectSameBits(product.render(in, points), module.render(in, points));
 
+  auto own = product.runner().SaveState();
+  ASSERT_FALSE(own.err);
+  EXPECT_EQ(own.value, module.state());
+}
+
+TEST(Layering, ControllerEditsActAsInTheModule) {
+  using namespace quiverline;
+  ModuleRun module;
+  ProductRun product;
+  // Edits before processing starts: a program, then values on top of it; a value that
+  // is not finite changes nothing, an unknown parameter is refused by both.
+  const std::vector<std::pair<uint32_t, double>> edits = {
+      {kProgram, 1.0}, {kSemitones, 0.9}, {kGranularity, 0.4}, {kMix, 0.1}, {kStages, NAN}, {kStages, 1.5},
+      {kProgram, 1.0}, {77, 0.5},
+  };
+  ASSERT_TRUE(module.initialize());
+  for (const auto& [id, value] : edits) {
+    SCOPED_TRACE(::testing::Message() << id << " " << value);
+    const bool moduleOK = module.set(id, value) == kVst3ResultOk;
+    EXPECT_EQ(!product.runner().SetFromController(id, value), moduleOK);
+  }
+  ASSERT_TRUE(module.process());
+  ASSERT_TRUE(product.start(nullptr));
+  const Stereo in = input(2500, 3);
+  expectSameBits(product.render(in, {{1200, kSemitones, 0.1}}), module.render(in, {{1200, kSemitones, 0.1}}));
   auto own = product.runner().SaveState();
   ASSERT_FALSE(own.err);
   EXPECT_EQ(own.value, module.state());
