@@ -141,10 +141,8 @@ LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve
     uint32_t type = 0;
     uint32_t valueFlags = 0;
     const void* data = retrieve(retrieveHandle, self->stateKey, &size, &type, &valueFlags);
-    if (!data) {
-      LogError(self->instance->Host(), "restore state: the state holds no Quiverline property");
-      return LV2_STATE_ERR_NO_PROPERTY;
-    }
+    // A preset holds only port values: there is nothing to restore beyond the ports.
+    if (!data) return LV2_STATE_SUCCESS;
     if (type != self->chunkType) {
       LogError(self->instance->Host(), "restore state: the Quiverline property is not an atom:Chunk");
       return LV2_STATE_ERR_BAD_TYPE;
