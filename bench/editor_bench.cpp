@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "pkg/plugin/editor_parameters.hpp"
 #include "pkg/plugin/wrapper.hpp"
 #include "plugins/pitch/quiverline/editor_x11_linux.hpp"
 #include "plugins/pitch/quiverline/processor.hpp"
@@ -54,13 +55,13 @@ struct Rig {
     xcb_map_window(conn, parent);
     std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
 
-    marlin::plugin::EditorContext ctx;
-    ctx.Parameters = marlin::plugin::EditorParameters(&w);
+    marlin::framework::editor::EditorContext ctx;
+    ctx.parameters = std::make_shared<marlin::plugin::instanceParameters>(&w);
     ctx.startTimer = [this](std::chrono::nanoseconds, std::function<void()> t) {
       tick = std::move(t);
-      return std::pair<marlin::plugin::EditorTimerStop, marlin::errors::Error>{[] {}, {}};
+      return std::pair<marlin::framework::editor::EditorTimerStop, marlin::errors::Error>{[] {}, {}};
     };
-    ctx.resize = [this](marlin::plugin::EditorSize s) { return editor->Resize(s); };
+    ctx.resize = [this](marlin::framework::editor::EditorSize s) { return editor->Resize(s); };
     editor = std::make_unique<granularX11>(&processorOf(), ctx);
     (void)editor->SetScaleFactor(scale);
     if (auto err = editor->Attach(kX11Platform, parent)) {

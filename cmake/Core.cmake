@@ -1,15 +1,12 @@
-# The C bridge and the C++ core: framework packages, internal engines and the
-# pitch shifter. They call each other both ways, so they form one library.
-# Every .cpp under these trees belongs to the core except a product's start-up
-# (vst3/main.cpp), which each module links on its own so that test modules can
-# register test products on the same core.
-file(GLOB_RECURSE QUIVERLINE_CORE_SOURCES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/bridge/*.c
-  ${PROJECT_SOURCE_DIR}/pkg/*.cpp
-  ${PROJECT_SOURCE_DIR}/internal/*.cpp
-  ${PROJECT_SOURCE_DIR}/plugins/*.cpp)
-list(FILTER QUIVERLINE_CORE_SOURCES EXCLUDE REGEX "/vst3/main\\.cpp$")
-
+# The layers, one static library each, whose link lines are the directions a layer may
+# use another in (README, "Layout"):
+#   quiverline_framework  pkg/errors, pkg/framework/*, pkg/midi    uses nothing of ours
+#   quiverline_engines    internal/                                uses the framework
+#   quiverline_product    plugins/pitch/quiverline (not vst3/)     uses engines and framework
+#   quiverline_vst3       bridge/, pkg/plugin, pkg/vst3            uses the framework
+# The bridge and pkg/plugin call each other both ways, so they share one library. A
+# module adds a product's start-up (vst3/main.cpp) to the VST3 layer and the product;
+# test modules register test products on the same layers instead.
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBMD REQUIRED IMPORTED_TARGET libmd)
@@ -18,16 +15,58 @@ pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 # The editor's X11 protocol client.
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
-add_library(quiverline_core STATIC ${QUIVERLINE_CORE_SOURCES})
-target_include_directories(quiverline_core PUBLIC
-  ${PROJECT_SOURCE_DIR}
-  ${PROJECT_SOURCE_DIR}/include)
-target_compile_options(quiverline_core PRIVATE -fvisibility=hidden $<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>)
-target_link_libraries(quiverline_core PUBLIC PkgConfig::LIBMD PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::XCB
-                      Threads::Threads ${CMAKE_DL_LIBS})
-quiverline_warnings(quiverline_core)
+# quiverline_layer(<target> <globs...>): a static library of the sources the globs find.
+function(quiverline_layer target)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARGN})
+  list(FILTER sources EXCLUDE REGEX "/vst3/main\\.cpp$")
+  add_library(${target} STATIC ${sources})
+  # Every layer names headers by their path from the source root; only the VST3 layer
+  # also sees include/, where the VST3 interface declarations live.
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE -fvisibility=hidden $<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>)
+  quiverline_warnings(${target})
+  set(QUIVERLINE_CORE_SOURCES ${QUIVERLINE_CORE_SOURCES} ${sources} PARENT_SCOPE)
+endfunction()
 
-# Data built into the module: the caption fonts, the caption font manifest and the knob
+set(QUIVERLINE_CORE_SOURCES)
+quiverline_layer(quiverline_framework
+  ${PROJECT_SOURCE_DIR}/pkg/errors/*.cpp ${PROJECT_SOURCE_DIR}/pkg/framework/*.cpp ${PROJECT_SOURCE_DIR}/pkg/midi/*.cpp)
+target_link_libraries(quiverline_framework PUBLIC PkgConfig::LIBMD Threads::Threads)
+
+quiverline_layer(quiverline_engines ${PROJECT_SOURCE_DIR}/internal/*.cpp)
+target_link_libraries(quiverline_engines PUBLIC quiverline_framework PkgConfig::FREETYPE)
+
+quiverline_layer(quiverline_product ${PROJECT_SOURCE_DIR}/plugins/*.cpp)
+target_link_libraries(quiverline_product PUBLIC quiverline_engines quiverline_framework PkgConfig::LIBPNG
+                      PkgConfig::XCB)
+
+quiverline_layer(quiverline_vst3 ${PROJECT_SOURCE_DIR}/bridge/*.c ${PROJECT_SOURCE_DIR}/pkg/plugin/*.cpp
+                 ${PROJECT_SOURCE_DIR}/pkg/vst3/*.cpp)
+target_include_directories(quiverline_vst3 PUBLIC ${PROJECT_SOURCE_DIR}/include)
+target_link_libraries(quiverline_vst3 PUBLIC quiverline_framework ${CMAKE_DL_LIBS})
+
+# Every layer together, for the tests, benchmarks and fuzzers that reach into the
+# VST3 instance and the product at once.
+add_library(quiverline_core INTERFACE)
+target_link_libraries(quiverline_core INTERFACE quiverline_vst3 quiverline_product)
+
+# The include check of cmake/CheckLayers.cmake runs before any layer compiles, and
+# again whenever one of their files changes.
+file(GLOB_RECURSE layer_files CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/pkg/*.[ch]pp ${PROJECT_SOURCE_DIR}/internal/*.[ch]pp ${PROJECT_SOURCE_DIR}/plugins/*.[ch]pp
+  ${PROJECT_SOURCE_DIR}/bridge/*.[ch] ${PROJECT_SOURCE_DIR}/include/vst3/*.h)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/layers.checked
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSTAMP=${CMAKE_BINARY_DIR}/layers.checked
+          -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+  DEPENDS ${layer_files} ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+  COMMENT "Checking the includes against the layers"
+  VERBATIM)
+add_custom_target(quiverline_layers_checked DEPENDS ${CMAKE_BINARY_DIR}/layers.checked)
+foreach(layer IN ITEMS quiverline_framework quiverline_engines quiverline_product quiverline_vst3)
+  add_dependencies(${layer} quiverline_layers_checked)
+endforeach()
+
+# Data built into the layers: the caption fonts, the caption font manifest and the knob
 # strip. The fonts come from Debian's fonts-liberation2; FONTS.md records exactly which
 # files ship, so a different file stops the build instead of shipping unrecorded.
 include(${PROJECT_SOURCE_DIR}/cmake/Embed.cmake)
@@ -47,8 +86,8 @@ foreach(font IN ITEMS
     message(FATAL_ERROR "${path} has SHA-256 ${actual}, not the ${expected} that FONTS.md "
                         "records: embed fonts-liberation2 2.1.5 or update FONTS.md")
   endif()
-  quiverline_embed(quiverline_core marlinFontLiberationSans${style} ${path})
+  quiverline_embed(quiverline_engines marlinFontLiberationSans${style} ${path})
 endforeach()
-quiverline_embed(quiverline_core marlinFontManifest ${PROJECT_SOURCE_DIR}/internal/fontstore/fonts.manifest)
-quiverline_embed(quiverline_core quiverlineGranularDialPNG
+quiverline_embed(quiverline_engines marlinFontManifest ${PROJECT_SOURCE_DIR}/internal/fontstore/fonts.manifest)
+quiverline_embed(quiverline_product quiverlineGranularDialPNG
                  ${PROJECT_SOURCE_DIR}/plugins/pitch/quiverline/art/granular_dial.png)

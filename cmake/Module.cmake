@@ -1,5 +1,6 @@
-# A VST3 module is the bridge and core library plus one product's start-up, linked into
-# <name>.vst3/Contents/x86_64-linux/<name>.so. Only the six entry points are exported.
+# A VST3 module is the VST3 layer plus one product's start-up and whatever the product
+# links, in <name>.vst3/Contents/x86_64-linux/<name>.so. Only the six entry points are
+# exported. The VST3 layer goes in whole: nothing in the module refers to the entry points.
 function(quiverline_add_module name startup_source)
   set(bundle_dir ${CMAKE_BINARY_DIR}/${name}.vst3/Contents/x86_64-linux)
   add_library(${name} MODULE ${startup_source} ${ARGN})
@@ -13,7 +14,7 @@ function(quiverline_add_module name startup_source)
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${name} PRIVATE
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,quiverline_core>"
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,quiverline_vst3>"
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map
     -Wl,--no-undefined
     # Never unmapped, not even by dlclose: the module's static state is never
@@ -25,6 +26,7 @@ function(quiverline_add_module name startup_source)
 endfunction()
 
 quiverline_add_module(Quiverline ${PROJECT_SOURCE_DIR}/plugins/pitch/quiverline/vst3/main.cpp)
+target_link_libraries(Quiverline PRIVATE quiverline_product)
 
 install(DIRECTORY ${CMAKE_BINARY_DIR}/Quiverline.vst3 DESTINATION ${QUIVERLINE_VST3_DIR}
         USE_SOURCE_PERMISSIONS)

@@ -23,39 +23,10 @@ echo "== ASan+UBSan suite passed after $((SECONDS - start)) s"
 echo "== ThreadSanitizer build (build-tsan/): tests labelled tsan"
 # Neither the JUCE host nor the benchmarks run under TSan: the preset leaves them out.
 cmake --preset tsan
-# Build only the programs of the tests labelled tsan, read from the test files
-# CMake wrote (CTest itself names no program before it is built). Tests found
-# by gtest_discover_tests are not listed there: if a labelled program is not a
-# target of the build, or none is found, build everything instead.
-mapfile -t tsan_programs < <(find build-tsan -name CTestTestfile.cmake -exec cat {} + | awk '
-  /^add_test\(/ {
-    name = $1; sub(/^add_test\(\[=\[/, "", name); sub(/\]=\]$/, "", name)
-    program = $2; gsub(/[")]/, "", program)
-    # A test under its own X server names the program last: xvfb-run ... <program>.
-    if (program ~ /xvfb-run$/) { program = $NF; gsub(/[")]/, "", program) }
-    programs[name] = program
-  }
-  /^set_tests_properties\(/ && /LABELS "([^"]*;)?tsan(;[^"]*)?"/ {
-    name = $1; sub(/^set_tests_properties\(\[=\[/, "", name); sub(/\]=\]$/, "", name)
-    if (name in programs) print programs[name]
-  }' | sort -u)
-known_targets=$(cmake --build build-tsan --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')
-tsan_targets=()
-for program in "${tsan_programs[@]}"; do
-  name=$(basename "$program")
-  if grep -qxF "$name" <<<"$known_targets"; then
-    tsan_targets+=("$name")
-  else
-    tsan_targets=()
-    break
-  fi
-done
-if [[ ${#tsan_targets[@]} -gt 0 ]]; then
-  echo "== building ${tsan_targets[*]}"
-  cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
-else
-  cmake --build build-tsan -j"$jobs"
-fi
+# Build only the programs of the tests labelled tsan: the label is given through
+# quiverline_tsan_test (tests/CMakeLists.txt), which also puts the test's program
+# into the target quiverline_tsan_programs.
+cmake --build build-tsan -j"$jobs" --target quiverline_tsan_programs
 tsan_count=$(cd build-tsan && ctest -N -L tsan | sed -n 's/^Total Tests: *//p')
 if [[ "${tsan_count:-0}" -eq 0 ]]; then
   echo "== no tests are labelled tsan yet: nothing to run under ThreadSanitizer"

@@ -21,7 +21,7 @@
 
 #include "pkg/errors/errors.hpp"
 #include "pkg/framework/param/parameter.hpp"
-#include "pkg/vst3/errors.hpp"
+#include "pkg/errors/kinds.hpp"
 
 namespace marlin::programbank {
 
@@ -65,14 +65,14 @@ class Bank {
   void Select(int32_t index);
 
   // Writes the "PB01" chunk in one call. A writer error comes back unchanged; a
-  // write that takes fewer bytes without an error gives vst3::ErrShortWrite.
+  // write that takes fewer bytes without an error gives errors::ErrShortWrite.
   template <Writer W>
   errors::Error Save(W& writer) {
     std::vector<uint8_t> chunk = Encode();
     auto res = writer.Write(std::span<const uint8_t>(chunk));
     if (res.err) return res.err;
     if (static_cast<int64_t>(res.value) < static_cast<int64_t>(chunk.size())) {
-      return vst3::ErrShortWrite;
+      return errors::ErrShortWrite;
     }
     return {};
   }

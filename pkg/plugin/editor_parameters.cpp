@@ -20,19 +20,19 @@ framework::param::Parameter* resolve(componentWrapper* w, uint32_t id) {
 
 }  // namespace
 
-std::pair<double, bool> EditorParameters::Normalized(uint32_t id) const {
+std::pair<double, bool> instanceParameters::Normalized(uint32_t id) const {
   framework::param::Parameter* p = resolve(wrapper, id);
   if (!p) return {0, false};
   return {p->GetNormalized(), true};
 }
 
-errors::Error EditorParameters::BeginEdit(uint32_t id) const {
+errors::Error instanceParameters::BeginEdit(uint32_t id) const {
   if (!resolve(wrapper, id)) return vst3::ErrInvalidArgument;
   wrapper->notifyParamBeginEdit(id);
   return {};
 }
 
-errors::Error EditorParameters::PerformEdit(uint32_t id, double normalized) const {
+errors::Error instanceParameters::PerformEdit(uint32_t id, double normalized) const {
   if (!resolve(wrapper, id)) return vst3::ErrInvalidArgument;
   if (!std::isfinite(normalized)) return vst3::ErrInvalidArgument;
   double clamped = std::clamp(normalized, 0.0, 1.0);
@@ -41,7 +41,7 @@ errors::Error EditorParameters::PerformEdit(uint32_t id, double normalized) cons
   return {};
 }
 
-errors::Error EditorParameters::EndEdit(uint32_t id) const {
+errors::Error instanceParameters::EndEdit(uint32_t id) const {
   if (!resolve(wrapper, id)) return vst3::ErrInvalidArgument;
   wrapper->notifyParamEndEdit(id);
   return {};

@@ -1,25 +1,36 @@
-// The editor's handle on its instance's parameters: edits made here take the same
-// path as the host's setParamNormalized and are reported to the host as user edits.
+// The editor's parameters as the VST3 instance provides them: edits made here take the
+// same path as the host's setParamNormalized and are reported to the host as user edits.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 
 #include "pkg/errors/errors.hpp"
+#include "pkg/framework/editor/editor.hpp"
 
 namespace marlin::plugin {
 
+// The editor interfaces by the names the view code uses.
+using framework::editor::EditorContext;
+using framework::editor::EditorInput;
+using framework::editor::EditorKey;
+using framework::editor::EditorPlatform;
+using framework::editor::EditorSize;
+using framework::editor::EditorTimerStop;
+using framework::editor::EditorView;
+using framework::editor::ResizableEditor;
+using framework::editor::ScalableEditor;
+
 struct componentWrapper;
 
-class EditorParameters {
+class instanceParameters final : public framework::editor::EditorParameters {
  public:
-  explicit EditorParameters(componentWrapper* wrapper) : wrapper(wrapper) {}
+  explicit instanceParameters(componentWrapper* wrapper) : wrapper(wrapper) {}
 
-  // (value, found)
-  std::pair<double, bool> Normalized(uint32_t id) const;
-  errors::Error BeginEdit(uint32_t id) const;
-  errors::Error PerformEdit(uint32_t id, double normalized) const;
-  errors::Error EndEdit(uint32_t id) const;
+  std::pair<double, bool> Normalized(uint32_t id) const override;
+  errors::Error BeginEdit(uint32_t id) const override;
+  errors::Error PerformEdit(uint32_t id, double normalized) const override;
+  errors::Error EndEdit(uint32_t id) const override;
 
  private:
   componentWrapper* wrapper;

@@ -26,7 +26,7 @@ std::shared_ptr<editorViewBridge> editorViewBridge::create(ComponentRef componen
   // editor, so the context links back weakly.
   std::weak_ptr<editorViewBridge> weak = record;
   EditorContext context;
-  context.Parameters = EditorParameters(wrapper);
+  context.parameters = std::make_shared<instanceParameters>(wrapper);
   context.resize = [weak](EditorSize size) -> errors::Error {
     auto self = weak.lock();
     return self ? self->requestResize(size) : vst3::ErrNotImplemented;

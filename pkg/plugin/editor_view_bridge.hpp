@@ -18,7 +18,7 @@
 
 #include "bridge/view.h"
 #include "pkg/errors/errors.hpp"
-#include "pkg/plugin/editor.hpp"
+#include "pkg/plugin/editor_parameters.hpp"
 #include "pkg/plugin/wrapper.hpp"
 #include "vst3/vst3.h"
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pkg/framework/text/utf.hpp"
+
 namespace marlin::plugin {
 
 void putUTF8(char* field, size_t capacity, std::string_view text) {
@@ -22,7 +24,7 @@ void copyStringToChar8(char* field, size_t capacity, std::string_view text) {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+using framework::text::kReplacement;
 
 // Decodes the sequence at text[i]; an invalid one consumes as many bytes as form a
 // maximal prefix of a valid sequence (at least one) and yields U+FFFD.
@@ -62,26 +64,6 @@ char32_t decodeOne(std::string_view text, size_t& i) {
   return cp;
 }
 
-void appendUTF8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
 
@@ -101,23 +83,7 @@ std::u16string utf8ToUTF16(std::string_view text) {
   return out;
 }
 
-std::string utf16ToUTF8(std::u16string_view units) {
-  std::string out;
-  out.reserve(units.size());
-  for (size_t i = 0; i < units.size(); ++i) {
-    char16_t u = units[i];
-    if (isHigh(u) && i + 1 < units.size() && isLow(units[i + 1])) {
-      char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00);
-      appendUTF8(out, cp);
-      ++i;
-    } else if (isHigh(u) || isLow(u)) {
-      appendUTF8(out, kReplacement);
-    } else {
-      appendUTF8(out, u);
-    }
-  }
-  return out;
-}
+std::string utf16ToUTF8(std::u16string_view units) { return framework::text::UTF16ToUTF8(units); }
 
 void putUTF16(uint16_t* field, size_t units, std::string_view text) {
   if (units == 0) return;
@@ -125,7 +91,7 @@ void putUTF16(uint16_t* field, size_t units, std::string_view text) {
   size_t keep = encoded.size();
   if (keep > units - 1) {
     keep = units - 1;
-    if (units > 1 && keep > 0 && isHigh(encoded[keep - 1])) --keep;
+    if (units > 1 && keep > 0 && framework::text::IsHighSurrogate(encoded[keep - 1])) --keep;
   }
   for (size_t k = 0; k < keep; ++k) field[k] = encoded[k];
   field[keep] = 0;

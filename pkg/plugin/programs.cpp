@@ -1,61 +1,21 @@
 #include "pkg/plugin/programs.hpp"
 
-#include <cmath>
-#include <limits>
-
-#include "pkg/errors/format.hpp"
-#include "pkg/framework/param/choice.hpp"
 #include "pkg/vst3/errors.hpp"
 
 namespace marlin::plugin {
 
 errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(
     framework::plugin::FactoryProgramProvider& provider, const std::shared_ptr<framework::param::Registry>& params) {
-  framework::plugin::FactoryProgramList list = provider.FactoryPrograms();
-  size_t n = list.Names.size();
-  if (!params || list.ID < 0 || list.Name.empty() || n > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
-      list.DefaultIndex < 0 || static_cast<size_t>(list.DefaultIndex) >= n) {
-    return {nullptr, errors::Errorf("invalid factory program list: %w", {vst3::ErrInvalidArgument})};
-  }
-  std::vector<framework::param::ChoiceOption> options;
-  for (size_t i = 0; i < n; ++i) {
-    if (list.Names[i].empty()) {
-      return {nullptr, errors::Errorf("empty name for factory program %d: %w", {i, vst3::ErrInvalidArgument})};
-    }
-    options.push_back({static_cast<double>(i), list.Names[i], {}});
-  }
-  auto parameter = framework::param::Choice(list.ParameterID, "Program", std::move(options))
-                       .ShortName("Program")
-                       .Default(static_cast<double>(list.DefaultIndex))
-                       .AddFlags(framework::param::kIsProgramChange)
-                       .Build();
-  if (auto err = params->Add(parameter)) {
-    return {nullptr, errors::Errorf("register factory program parameter: %w", {err})};
-  }
+  auto rules = framework::plugin::NewFactoryProgramRules(provider, params);
+  if (rules.err) return {nullptr, rules.err};
   auto programs = std::make_unique<factoryPrograms>();
-  programs->list_ = std::move(list);
-  programs->owned_ = parameter;
-  programs->parameter_ = parameter.get();
-  // A program replaces the values a state load restored: what the host sends from
-  // then on is an edit again, even when it equals the value a parameter holds.
-  programs->apply_ = [&provider, registry = params.get()](int32_t index) {
-    provider.ApplyFactoryProgram(index);
-    registry->SetRestoredWindow(false);
-  };
+  programs->rules_ = std::move(rules.value);
   return {std::move(programs), {}};
 }
 
-bool factoryPrograms::index(double normalized, int32_t& out) const {
-  if (!std::isfinite(normalized)) return false;
-  out = static_cast<int32_t>(std::trunc(parameter_->Denormalize(normalized)));
-  return true;
-}
+bool factoryPrograms::index(double normalized, int32_t& out) const { return rules_->Index(normalized, out); }
 
-void factoryPrograms::applyIndex(int32_t index) {
-  if (index == static_cast<int32_t>(std::trunc(parameter_->GetPlain()))) return;
-  apply_(index);
-  parameter_->SetPlain(static_cast<double>(index));
-}
+void factoryPrograms::applyIndex(int32_t index) { rules_->ApplyIndex(index); }
 
 errors::Error factoryPrograms::selectFromController(double normalized) {
   int32_t chosen;

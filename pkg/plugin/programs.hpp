@@ -1,6 +1,7 @@
-// The factory program list of one instance: the "Program" parameter, the program
-// list the host reads through IUnitInfo, and the selection word that keeps every
-// program application on one thread at a time.
+// The factory program list of one instance: the program rules of the framework
+// (pkg/framework/plugin/programs.hpp), the program list the host reads through
+// IUnitInfo, and the selection word that keeps every program application on one
+// thread at a time.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "pkg/errors/errors.hpp"
 #include "pkg/framework/param/registry.hpp"
 #include "pkg/framework/plugin/processor.hpp"
+#include "pkg/framework/plugin/programs.hpp"
 
 namespace marlin::plugin {
 
@@ -20,8 +22,8 @@ class factoryPrograms {
   // program index + 1, or 0 when nothing is pending.
   static constexpr uint32_t kProcessingBit = 0x80000000u;
 
-  const framework::plugin::FactoryProgramList& list() const { return list_; }
-  framework::param::Parameter* parameter() const { return parameter_; }
+  const framework::plugin::FactoryProgramList& list() const { return rules_->List(); }
+  framework::param::Parameter* parameter() const { return rules_->Parameter(); }
 
   // The program a normalized value of the program parameter names; false when the
   // value is not finite.
@@ -49,10 +51,7 @@ class factoryPrograms {
   friend errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(
       framework::plugin::FactoryProgramProvider& provider, const std::shared_ptr<framework::param::Registry>& params);
 
-  framework::plugin::FactoryProgramList list_;
-  framework::param::Parameter* parameter_ = nullptr;
-  std::shared_ptr<framework::param::Parameter> owned_;
-  std::function<void(int32_t)> apply_;
+  std::unique_ptr<framework::plugin::FactoryProgramRules> rules_;
   std::atomic<uint32_t> selection_{0};
 };
 
@@ -66,7 +65,7 @@ void factoryPrograms::applyPending(const Changes& changes, IDOf id, ValueOf valu
   int32_t pending = static_cast<int32_t>(s & ~kProcessingBit) - 1;
   bool hostSelectsAnother = false;
   for (const auto& c : changes) {
-    if (id(c) != list_.ParameterID) continue;
+    if (id(c) != list().ParameterID) continue;
     int32_t chosen;
     if (!index(value(c), chosen)) continue;
     if (chosen == pending) {

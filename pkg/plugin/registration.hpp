@@ -9,16 +9,12 @@
 
 #include "pkg/errors/errors.hpp"
 #include "pkg/framework/plugin/info.hpp"
+#include "pkg/framework/plugin/product.hpp"
 
 namespace marlin::plugin {
 
-struct FactoryInfo {
-  std::string Vendor;
-  std::string URL;
-  std::string Email;
-
-  bool Empty() const { return Vendor.empty() && URL.empty() && Email.empty(); }
-};
+// The factory's PFactoryInfo: the maker information a product states.
+using FactoryInfo = framework::plugin::MakerInfo;
 
 struct factoryClass {
   std::shared_ptr<framework::plugin::Plugin> plugin;

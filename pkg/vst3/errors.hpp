@@ -1,36 +1,21 @@
-// The framework's named error kinds. Each kind is one fixed error value, so a caller
-// can ask errors::Is(err, vst3::ErrStreamFailure) through any number of wraps.
+// The error kinds under the names the VST3 layer answers them by. They are the very
+// values of pkg/errors/kinds.hpp, not copies, so errors::Is matches across the layers.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
-#include "pkg/errors/errors.hpp"
+#include "pkg/errors/kinds.hpp"
 
 namespace marlin::vst3 {
 
-enum class ErrorKind : int32_t {
-  NotImplemented = -1,
-  InvalidArgument = -2,
-  NilStream = -3,
-  ShortRead = -4,
-  InvalidLength = -5,
-  StreamFailure = -6,
-  ShortWrite = -7,
-};
+using errors::ErrorKind;
+using errors::ErrorKindText;
+using errors::KindError;
 
-// The fixed text of a kind; "unknown error" for any other number.
-std::string_view ErrorKindText(int32_t kind);
-
-// The one error value of a kind (for an unknown number: a new "unknown error").
-errors::Error KindError(ErrorKind kind);
-
-inline const errors::Error& ErrNotImplemented = errors::Fixed("not implemented");
-inline const errors::Error& ErrInvalidArgument = errors::Fixed("invalid argument");
-inline const errors::Error& ErrNilStream = errors::Fixed("nil stream");
-inline const errors::Error& ErrShortRead = errors::Fixed("short read");
-inline const errors::Error& ErrInvalidLength = errors::Fixed("invalid length");
-inline const errors::Error& ErrStreamFailure = errors::Fixed("stream failure");
-inline const errors::Error& ErrShortWrite = errors::Fixed("short write");
+using errors::ErrInvalidArgument;
+using errors::ErrInvalidLength;
+using errors::ErrNilStream;
+using errors::ErrNotImplemented;
+using errors::ErrShortRead;
+using errors::ErrShortWrite;
+using errors::ErrStreamFailure;
 
 }  // namespace marlin::vst3

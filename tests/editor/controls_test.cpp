@@ -274,7 +274,7 @@ TEST_F(Dials, ACtrlClickThatTheHostEndsStartsNoDrag) {
 
 TEST(GranularCaption, ValueTexts) {
   struct {
-    int id;
+    uint32_t id;
     double plain, alias;
     const char* want;
   } cases[] = {

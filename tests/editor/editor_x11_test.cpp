@@ -19,7 +19,7 @@ namespace quiverline {
 namespace {
 
 using marlin::errors::Error;
-using marlin::plugin::EditorSize;
+using marlin::framework::editor::EditorSize;
 using testing::XServer;
 
 constexpr EditorSize kLogical{kPanelWidth, kPanelHeight};
@@ -46,13 +46,13 @@ struct Editor : ::testing::Test {
   std::unique_ptr<granularX11> ed;
 
   Editor() {
-    marlin::plugin::EditorContext ctx = inst.context();
+    marlin::framework::editor::EditorContext ctx = inst.context();
     ctx.startTimer = [this](std::chrono::nanoseconds interval, std::function<void()> tick) {
       ++host.starts;
       host.interval = interval;
       host.tick = std::move(tick);
       if (host.duringStart) host.duringStart();
-      return std::pair<marlin::plugin::EditorTimerStop, Error>{[this] {
+      return std::pair<marlin::framework::editor::EditorTimerStop, Error>{[this] {
                                                                  ++host.stops;
                                                                  host.tick = nullptr;
                                                                },
@@ -193,7 +193,7 @@ TEST_F(Editor, AFailedOpenWrapsItsCause) {
 }
 
 TEST_F(Editor, WithoutAHostTimerTheAttachmentIsGivenUp) {
-  marlin::plugin::EditorContext ctx = inst.context();
+  marlin::framework::editor::EditorContext ctx = inst.context();
   granularX11 bare(&inst.proc(), ctx);
   Error err = bare.Attach(kX11Platform, parent);
   EXPECT_TRUE(marlin::errors::Is(err, marlin::vst3::ErrNotImplemented));

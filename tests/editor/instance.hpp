@@ -7,7 +7,8 @@
 #include <memory>
 
 #include "host/component_handler.hpp"
-#include "pkg/plugin/editor.hpp"
+#include "pkg/framework/editor/editor.hpp"
+#include "pkg/plugin/editor_parameters.hpp"
 #include "pkg/plugin/wrapper.hpp"
 #include "plugins/pitch/quiverline/processor.hpp"
 
@@ -30,11 +31,11 @@ struct Instance {
 
   processor& proc() { return static_cast<processor&>(w.component->Processor()); }
   fw::param::Parameter& param(uint32_t id) { return proc().Control(id); }
-  marlin::plugin::EditorParameters params() { return marlin::plugin::EditorParameters(&w); }
+  marlin::plugin::instanceParameters params() { return marlin::plugin::instanceParameters(&w); }
   // A context with the parameters only: no timer, no resize, no dirty mark.
-  marlin::plugin::EditorContext context() {
-    marlin::plugin::EditorContext c;
-    c.Parameters = params();
+  marlin::framework::editor::EditorContext context() {
+    marlin::framework::editor::EditorContext c;
+    c.parameters = std::make_shared<marlin::plugin::instanceParameters>(&w);
     return c;
   }
   // A host-side change (automation, the host's own controls, a program change).

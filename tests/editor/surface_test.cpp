@@ -226,7 +226,7 @@ struct Frame {
   std::vector<uint32_t> pixels;  // the received frame, source coordinates as y << 12 | x
 };
 
-Frame transfer(uint16_t maxRequest, marlin::plugin::EditorSize size) {
+Frame transfer(uint16_t maxRequest, marlin::framework::editor::EditorSize size) {
   ServerSetup s;
   s.maxRequest = maxRequest;
   s.formats = {format(24, 32, 32)};

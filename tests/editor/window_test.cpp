@@ -19,7 +19,7 @@ struct Window : ::testing::Test {
   xcb_window_t parent = x.createParent();
   ~Window() override { x.destroy(parent); }
 
-  std::shared_ptr<granularX11Window> open(marlin::plugin::EditorSize size = {kPanelWidth, kPanelHeight}) {
+  std::shared_ptr<granularX11Window> open(marlin::framework::editor::EditorSize size = {kPanelWidth, kPanelHeight}) {
     auto w = openGranularX11Window(parent, size);
     EXPECT_FALSE(w.err) << w.err.Message();
     return w.value;
@@ -117,7 +117,7 @@ TEST_F(Window, ResizesOnlyToANewSize) {
   xcb_discard_reply(w->conn, after.sequence);
 
   ASSERT_FALSE(w->resize({416, 140}));
-  EXPECT_EQ(w->size, (marlin::plugin::EditorSize{416, 140}));
+  EXPECT_EQ(w->size, (marlin::framework::editor::EditorSize{416, 140}));
   auto geometry = x.geometry(w->child);
   EXPECT_EQ(geometry->width, 416);
   EXPECT_EQ(geometry->height, 140);
@@ -126,7 +126,7 @@ TEST_F(Window, ResizesOnlyToANewSize) {
   auto err = w->resize({0, 140});
   EXPECT_TRUE(err);
   EXPECT_EQ(err.Message(), "X11 ConfigureWindow failed: BadValue (error 2)");
-  EXPECT_EQ(w->size, (marlin::plugin::EditorSize{416, 140}));
+  EXPECT_EQ(w->size, (marlin::framework::editor::EditorSize{416, 140}));
 }
 
 TEST_F(Window, CapturesThePointerUntilReleased) {

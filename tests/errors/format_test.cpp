@@ -5,7 +5,7 @@
 
 #include "pkg/errors/errors.hpp"
 #include "pkg/errors/format.hpp"
-#include "pkg/vst3/errors.hpp"
+#include "pkg/errors/kinds.hpp"
 
 using namespace marlin::errors;
 
@@ -77,7 +77,7 @@ TEST(Join, TextsByLineFeedAndEveryCauseKept) {
 }
 
 TEST(ErrorKinds, FixedTexts) {
-  using namespace marlin::vst3;
+  using namespace marlin::errors;
   for (int k = -1; k >= -7; --k) {
     EXPECT_EQ(KindError(static_cast<ErrorKind>(k)).Message(), ErrorKindText(k));
   }

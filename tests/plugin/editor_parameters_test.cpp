@@ -38,7 +38,7 @@ struct Record {
   }
   ~Record() { w.releaseComponentHandler(); }
 
-  EditorParameters params() { return EditorParameters(&w); }
+  instanceParameters params() { return instanceParameters(&w); }
 };
 
 HandlerCall call(std::string method, uint32_t id = 0, double value = 0) { return {std::move(method), id, value}; }
@@ -56,7 +56,7 @@ void expectCalls(const HostComponentHandler& h, const std::vector<HandlerCall>& 
 
 TEST(EditorParameters, AGestureReachesTheHandlerInOrder) {
   Record r;
-  EditorParameters p = r.params();
+  instanceParameters p = r.params();
   ASSERT_FALSE(p.BeginEdit(quiverline::kSemitones));
   ASSERT_FALSE(p.PerformEdit(quiverline::kSemitones, 0.25));
   ASSERT_FALSE(p.PerformEdit(quiverline::kSemitones, 0.75));
@@ -84,7 +84,7 @@ TEST(EditorParameters, AGestureReachesTheHandlerInOrder) {
 
 TEST(EditorParameters, ValuesAreCheckedBeforeAnythingIsSent) {
   Record r;
-  EditorParameters p = r.params();
+  instanceParameters p = r.params();
   const double before = p.Normalized(quiverline::kStages).first;
   for (double bad : {std::nan(""), double{INFINITY}, -double{INFINITY}}) {
     auto err = p.PerformEdit(quiverline::kStages, bad);
@@ -115,7 +115,7 @@ TEST(EditorParameters, ValuesAreCheckedBeforeAnythingIsSent) {
 
 TEST(EditorParameters, ProgramEditsSelectTheProgram) {
   Record r;
-  EditorParameters p = r.params();
+  instanceParameters p = r.params();
   ASSERT_FALSE(p.PerformEdit(quiverline::kProgram, 1.0 / 3));
   EXPECT_EQ(p.Normalized(quiverline::kProgram).first, 1.0 / 3);
   EXPECT_EQ(p.Normalized(quiverline::kStages).first, 0) << "Soft Flange's 2 stages";
@@ -128,12 +128,12 @@ TEST(EditorParameters, UnknownParametersAndMissingInstancesAreRefused) {
   componentWrapper empty;
   const struct {
     const char* name;
-    EditorParameters p;
+    instanceParameters p;
     uint32_t id;
   } cases[] = {
       {"unknown ID", r.params(), 99},
-      {"no record", EditorParameters(nullptr), quiverline::kMix},
-      {"record without component", EditorParameters(&empty), quiverline::kMix},
+      {"no record", instanceParameters(nullptr), quiverline::kMix},
+      {"record without component", instanceParameters(&empty), quiverline::kMix},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,7 +145,7 @@ TEST(EditorParameters, UnknownParametersAndMissingInstancesAreRefused) {
   EXPECT_TRUE(r.handler->Calls().empty());
 
   // Without a handler the edit still happens; only the report is dropped.
-  EditorParameters quiet = noHandler.params();
+  instanceParameters quiet = noHandler.params();
   ASSERT_FALSE(quiet.BeginEdit(quiverline::kSemitones));
   ASSERT_FALSE(quiet.PerformEdit(quiverline::kSemitones, 0.5));
   ASSERT_FALSE(quiet.EndEdit(quiverline::kSemitones));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/product/product.hpp"
+#include "pkg/plugin/product.hpp"
 #include "pkg/framework/plugin/info.hpp"
 #include "pkg/framework/plugin/processor.hpp"
 #include "pkg/plugin/registration.hpp"
@@ -65,7 +65,7 @@ TEST(RegisterClasses, FailuresNameTheEntryAndPublishNothing) {
 }
 
 TEST(ProductRegister, PrefixesTheProductNameAndKeepsTheCause) {
-  errors::Error err = product::Register({"Quiverline", {}, {P("")}});
+  errors::Error err = RegisterProduct({"Quiverline", {}, {P("")}});
   EXPECT_EQ(err.Message(), "Quiverline: register class 0: plugin ID cannot be empty");
   ASSERT_EQ(err.Causes().size(), 1u);
   EXPECT_EQ(err.Causes()[0].Message(), "register class 0: plugin ID cannot be empty");
@@ -74,7 +74,7 @@ TEST(ProductRegister, PrefixesTheProductNameAndKeepsTheCause) {
 
 TEST(ProductRegister, WithoutClassesChangesNothing) {
   const std::string vendor = GlobalFactoryInfo().Vendor;
-  EXPECT_FALSE(product::Register({"Empty", {"Someone Else", "", ""}, {}}));
+  EXPECT_FALSE(RegisterProduct({"Empty", {"Someone Else", "", ""}, {}}));
   EXPECT_EQ(GlobalFactoryInfo().Vendor, vendor);
   EXPECT_EQ(loadFactoryClasses(), nullptr);
 }

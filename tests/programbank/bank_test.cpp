@@ -12,7 +12,7 @@
 #include "internal/programbank/bank.hpp"
 #include "pkg/errors/errors.hpp"
 #include "pkg/framework/param/builder.hpp"
-#include "pkg/vst3/errors.hpp"
+#include "pkg/errors/kinds.hpp"
 
 using namespace marlin;
 using framework::param::New;
@@ -263,7 +263,7 @@ TEST_F(BankFixture, StreamErrors) {
   memWriter partial;
   partial.accept = 100;
   errors::Error err = bank->Save(partial);
-  EXPECT_EQ(err, vst3::ErrShortWrite);
+  EXPECT_EQ(err, errors::ErrShortWrite);
   EXPECT_EQ(err.Message(), "short write");
   EXPECT_EQ(partial.calls, 1);  // one write, never a second attempt
 

@@ -13,7 +13,7 @@
 #include "pkg/framework/param/registry.hpp"
 #include "pkg/framework/state/io.hpp"
 #include "pkg/framework/state/manager.hpp"
-#include "pkg/vst3/errors.hpp"
+#include "pkg/errors/kinds.hpp"
 
 namespace marlin::framework::state {
 namespace {
@@ -270,7 +270,7 @@ TEST(StateManager, SaveNamesTheWriteThatFailed) {
     failingWriter shortening(k + 1, true);
     auto err = m.Save(shortening);
     EXPECT_EQ(err.Message(), std::string(steps[k]) + ": short write");
-    EXPECT_TRUE(errors::Is(err, vst3::ErrShortWrite));
+    EXPECT_TRUE(errors::Is(err, errors::ErrShortWrite));
   }
 
   // A custom save that fails stops the save before its marker.

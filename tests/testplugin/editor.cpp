@@ -9,20 +9,20 @@
 #include <stdexcept>
 #include <string>
 
-#include "pkg/plugin/editor.hpp"
+#include "pkg/framework/editor/editor.hpp"
 
 namespace marlin::testplugin {
 
 namespace {
 
-using plugin::EditorContext;
-using plugin::EditorKey;
-using plugin::EditorPlatform;
-using plugin::EditorSize;
+using framework::editor::EditorContext;
+using framework::editor::EditorKey;
+using framework::editor::EditorPlatform;
+using framework::editor::EditorSize;
 
 // The editor every face builds on: reporting, the reply's actions, the timers it
 // started and their stop functions.
-class probedEditor : public plugin::EditorView {
+class probedEditor : public framework::editor::EditorView {
  public:
   probedEditor(EditorProbe probe, const EditorContext& context) : probe_(probe), context_(context) {}
   ~probedEditor() override { call("Destroyed"); }
@@ -81,7 +81,7 @@ class probedEditor : public plugin::EditorView {
       const int32_t number = r.stopTimer == kStopTickingTimer ? ticking : r.stopTimer;
       auto it = timers_.find(number);
       if (it != timers_.end()) {
-        plugin::EditorTimerStop stop = std::move(it->second);
+        framework::editor::EditorTimerStop stop = std::move(it->second);
         timers_.erase(it);
         // Twice: the second call must do nothing.
         stop();
@@ -109,12 +109,12 @@ class probedEditor : public plugin::EditorView {
 
   EditorProbe probe_;
   EditorContext context_;
-  std::map<int32_t, plugin::EditorTimerStop> timers_;
+  std::map<int32_t, framework::editor::EditorTimerStop> timers_;
   int32_t nextTimer_ = 1;
 };
 
 template <typename Base>
-class withInput : public Base, public plugin::EditorInput {
+class withInput : public Base, public framework::editor::EditorInput {
  public:
   using Base::Base;
   void OnFocus(bool focused) override { this->outcome("OnFocus", this->call("OnFocus", {focused ? 1 : 0})); }
@@ -126,7 +126,7 @@ class withInput : public Base, public plugin::EditorInput {
 };
 
 template <typename Base>
-class withScale : public Base, public plugin::ScalableEditor {
+class withScale : public Base, public framework::editor::ScalableEditor {
  public:
   using Base::Base;
   errors::Error SetScaleFactor(float factor) override {
@@ -135,7 +135,7 @@ class withScale : public Base, public plugin::ScalableEditor {
 };
 
 template <typename Base>
-class withResize : public Base, public plugin::ResizableEditor {
+class withResize : public Base, public framework::editor::ResizableEditor {
  public:
   using Base::Base;
   EditorSize ConstrainSize(EditorSize size) override {
@@ -146,11 +146,11 @@ class withResize : public Base, public plugin::ResizableEditor {
 };
 
 template <typename Editor>
-std::unique_ptr<plugin::EditorView> make(EditorProbe probe, const EditorContext& context) {
+std::unique_ptr<framework::editor::EditorView> make(EditorProbe probe, const EditorContext& context) {
   return std::make_unique<Editor>(probe, context);
 }
 
-std::unique_ptr<plugin::EditorView> build(uint32_t faces, EditorProbe probe, const EditorContext& context) {
+std::unique_ptr<framework::editor::EditorView> build(uint32_t faces, EditorProbe probe, const EditorContext& context) {
   using E = probedEditor;
   switch (faces & (kEditorInput | kEditorScalable | kEditorResizable)) {
     case kEditorInput:
@@ -178,7 +178,7 @@ editorProcessor::editorProcessor()
     : base_(framework::plugin::NewBaseProcessor()),
       probe_(reinterpret_cast<EditorProbe>(dlsym(RTLD_DEFAULT, kEditorProbeSymbol))) {}
 
-std::unique_ptr<plugin::EditorView> editorProcessor::CreateEditor(const EditorContext& context) {
+std::unique_ptr<framework::editor::EditorView> editorProcessor::CreateEditor(const EditorContext& context) {
   if (!probe_) return nullptr;
   EditorProbeCall c{"CreateEditor", "", {}, 0};
   EditorProbeReply r;

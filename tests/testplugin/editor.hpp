@@ -31,7 +31,7 @@ class editorProcessor : public framework::plugin::Processor,
   void ProcessAudio(framework::process::Context&) override {}
   errors::Error SetActive(bool active) override { return base_->SetActive(active); }
 
-  std::unique_ptr<plugin::EditorView> CreateEditor(const plugin::EditorContext& context) override;
+  std::unique_ptr<framework::editor::EditorView> CreateEditor(const framework::editor::EditorContext& context) override;
   void ObserveHostCall(const framework::plugin::HostCall& call) override;
 
  private:

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "bridge/bridge.h"
-#include "internal/product/product.hpp"
+#include "pkg/plugin/product.hpp"
 #include "tests/testplugin/echo.hpp"
 #include "tests/testplugin/editor.hpp"
 #include "tests/testplugin/lifecycle.hpp"
@@ -16,14 +16,14 @@
 extern "C" void CoreStartup(void) {
   static std::once_flag once;
   std::call_once(once, [] {
-    marlin::product::MustRegister({"Marlin Tests",
-                                   {"Marlin Tests", "", ""},
-                                   {std::make_shared<marlin::testplugin::throwingClass>(),
-                                    std::make_shared<marlin::testplugin::lifecycleClass>(),
-                                    std::make_shared<marlin::testplugin::recorderClass>(),
-                                    std::make_shared<marlin::testplugin::observerClass>(),
-                                    std::make_shared<marlin::testplugin::echoClass>(),
-                                    std::make_shared<marlin::testplugin::editorClass>()}});
+    marlin::plugin::MustRegisterProduct({"Marlin Tests",
+                                          {"Marlin Tests", "", ""},
+                                          {std::make_shared<marlin::testplugin::throwingClass>(),
+                                           std::make_shared<marlin::testplugin::lifecycleClass>(),
+                                           std::make_shared<marlin::testplugin::recorderClass>(),
+                                           std::make_shared<marlin::testplugin::observerClass>(),
+                                           std::make_shared<marlin::testplugin::echoClass>(),
+                                           std::make_shared<marlin::testplugin::editorClass>()}});
   });
 }
 

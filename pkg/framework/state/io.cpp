@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pkg/vst3/errors.hpp"
+#include "pkg/errors/kinds.hpp"
 
 namespace marlin::framework::state {
 
@@ -87,7 +87,7 @@ errors::Error Drain(Reader& r) {
 errors::Error WriteAll(Writer& w, std::span<const uint8_t> bytes) {
   auto res = w.Write(bytes);
   if (res.err) return res.err;
-  if (res.value != static_cast<int64_t>(bytes.size())) return vst3::ErrShortWrite;
+  if (res.value != static_cast<int64_t>(bytes.size())) return errors::ErrShortWrite;
   return {};
 }
 

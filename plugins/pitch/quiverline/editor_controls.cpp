@@ -5,40 +5,25 @@
 #include <cmath>
 #include <utility>
 
+#include "plugins/pitch/quiverline/numbers.hpp"
 #include "plugins/pitch/quiverline/processor.hpp"
 
 namespace quiverline {
 
 namespace {
 
-// Half to even, as every value shown on the panel is rounded; nearbyint honours the
-// default rounding mode, which is to-nearest-even.
-double roundHalfEven(double x) { return std::nearbyint(x); }
-
-double single(double x) { return static_cast<double>(static_cast<float>(x)); }
-
 // NaN compares unequal to everything, itself included, so a NaN that was seen is
 // taken in again: the dial is never left showing a value the parameter lost.
 bool differs(double a, double b) { return !(a == b); }
-
-// to_chars with a precision writes as printf's %.Ng does in the "C" locale (shortest
-// of fixed and exponent form, trailing zeros dropped, exact ties to even) whatever
-// locale the host set for the process. The texts are short enough for std::string's
-// inline buffer, so a repaint check allocates nothing.
-std::string general(double v, int digits) {
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
-  return std::string(buf, res.ptr);
-}
 
 // Values are shown to two decimals; the formats' significant digits then trim them.
 double hundredths(double v) { return roundHalfEven(v * 100) / 100; }
 
 }  // namespace
 
-double mappedPosition(int id, double p) { return id == kGranularity ? std::pow(p, kGranularityShape) : p; }
+double mappedPosition(uint32_t id, double p) { return id == kGranularity ? std::pow(p, kGranularityShape) : p; }
 
-double unmappedPosition(int id, double p) { return id == kGranularity ? std::pow(p, kGranularityUnshape) : p; }
+double unmappedPosition(uint32_t id, double p) { return id == kGranularity ? std::pow(p, kGranularityUnshape) : p; }
 
 std::optional<double> angleValue(double degrees, double min, double max) {
   if (!(degrees >= 0 && degrees <= 270)) return std::nullopt;
@@ -52,7 +37,7 @@ double dialAngle(double x, double y, double centreX, double centreY) {
   return std::fmod(std::atan2(x - centreX, centreY - y) * 57.29577951308232 - 225 + 720, 360);
 }
 
-std::string granularCaption(int id, double plain, double alias) {
+std::string granularCaption(uint32_t id, double plain, double alias) {
   switch (id) {
     case kSemitones: {
       double v = hundredths(plain);
@@ -71,27 +56,31 @@ std::string granularCaption(int id, double plain, double alias) {
   }
 }
 
-granularControls::granularControls(processor* p, marlin::plugin::EditorContext ctx)
+granularControls::granularControls(processor* p, marlin::framework::editor::EditorContext ctx)
     : proc(p), context(std::move(ctx)) {}
 
-granularControls newGranularControls(processor* p, const marlin::plugin::EditorContext& ctx) {
+granularControls newGranularControls(processor* p, const marlin::framework::editor::EditorContext& ctx) {
   return granularControls(p, ctx);
 }
 
+double granularControls::value(uint32_t id) const {
+  auto [v, found] = context.Normalized(id);
+  return found ? v : 0;
+}
+
 void granularControls::readControls(bool initial) {
-  auto [prog, found] = context.Parameters.Normalized(kProgram);
-  if (!found) prog = 0;
+  double prog = value(kProgram);
   bool newProgram = initial || differs(prog, program);
   program = prog;
   for (int i = 0; i < 3; ++i) {
-    double v = proc->Control(static_cast<uint32_t>(i)).GetNormalized();
+    double v = value(kDialParameter[i]);
     if (newProgram || differs(v, observed[i])) observed[i] = positions[i] = v;
   }
   // The last factory program stores Stages 4 with a grain made for 4.5 stages; its
   // dial sits between the two so that the panel shows the program as designed.
-  if (newProgram && prog == 1.0 && proc->FactoryGrainLength() == 0.62) {
+  if (newProgram && prog == 1.0 && proc->FactoryGrainLength() == kGrainDefaults.back()) {
     const auto& stages = proc->Control(kStages);
-    if (positions[2] == stages.Normalize(4)) positions[2] = stages.Normalize(4.5);
+    if (positions[kStagesDial] == stages.Normalize(4)) positions[kStagesDial] = stages.Normalize(4.5);
   }
 }
 
@@ -100,10 +89,11 @@ granularPanel granularControls::panel() {
   granularPanel out;
   double alias = proc->FactoryGrainLength();
   for (int i = 0; i < 3; ++i) {
-    const auto& p = proc->Control(static_cast<uint32_t>(i));
-    double frame = std::trunc(mappedPosition(i, positions[i]) * kDialFrames);
+    const uint32_t id = kDialParameter[i];
+    const auto& p = proc->Control(id);
+    double frame = std::trunc(mappedPosition(id, positions[i]) * kDialFrames);
     out.frames[i] = frame > 0 ? static_cast<int32_t>(std::min(frame, double(kDialFrames - 1))) : 0;
-    out.values[i] = granularCaption(i, p.Denormalize(p.GetNormalized()), alias);
+    out.values[i] = granularCaption(id, p.Denormalize(value(id)), alias);
   }
   return out;
 }
@@ -127,7 +117,7 @@ granularPress granularControls::press(double x, double y, bool right, bool contr
   readControls(false);
   if (control) {
     uint64_t gen = generation;
-    const auto& p = proc->Control(static_cast<uint32_t>(hit));
+    const auto& p = proc->Control(kDialParameter[hit]);
     setDial(hit, p.Normalize(dialReset[hit]));
     if (attachment != attach || generation != gen) return pressConsumed;
     finish();
@@ -143,7 +133,8 @@ void granularControls::move(double x, double y, bool left, bool right, bool fine
   if (dragID < 0) return;
   readControls(false);
   int id = dragID;
-  const auto& p = proc->Control(static_cast<uint32_t>(id));
+  const uint32_t param = kDialParameter[id];
+  const auto& p = proc->Control(param);
   if (rightDrag) {
     if (!right) return;
     double angle = dialAngle(x, y, dialLeft[id] + kDialSize / 2, kDialTop + kDialSize / 2);
@@ -156,8 +147,8 @@ void granularControls::move(double x, double y, bool left, bool right, bool fine
   double delta = (lastY - y) / 400;
   lastY = y;
   if (fine) delta *= 0.1;
-  double n = std::clamp(mappedPosition(id, positions[id]) + delta, 0.0, 1.0);
-  setDial(id, unmappedPosition(id, n));
+  double n = std::clamp(mappedPosition(param, positions[id]) + delta, 0.0, 1.0);
+  setDial(id, unmappedPosition(param, n));
 }
 
 void granularControls::finish() {
@@ -175,11 +166,12 @@ void granularControls::setDial(int id, double normalized) {
   uint64_t gen = generation;
   if (!edit(id, n) || generation != gen) return;
 
-  const auto& p = proc->Control(static_cast<uint32_t>(id));
-  double current = p.GetNormalized();
+  const uint32_t param = kDialParameter[id];
+  const auto& p = proc->Control(param);
+  double current = value(param);
   // What the processor stores for n: Stages lands on whole steps.
   double expected = n;
-  if (id == kStages) expected = p.Normalize(roundHalfEven(single(p.Min() + (p.Max() - p.Min()) * n)));
+  if (param == kStages) expected = p.Normalize(roundHalfEven(single(p.Min() + (p.Max() - p.Min()) * n)));
   observed[id] = current;
   // Between two steps of Stages the dial keeps following the pointer; a value the
   // host or the processor changed differently wins.
@@ -195,9 +187,9 @@ bool granularControls::edit(int id, double normalized) {
   } done{this};
 
   uint64_t gen = generation;
-  auto pid = static_cast<uint32_t>(id);
+  const uint32_t pid = kDialParameter[id];
   if (id != editID) {
-    if (context.Parameters.BeginEdit(pid)) return false;
+    if (context.BeginEdit(pid)) return false;
     if (generation != gen) {
       // The gesture ended inside BeginEdit: close the edit just opened, once this
       // call is out of the host.
@@ -206,7 +198,7 @@ bool granularControls::edit(int id, double normalized) {
     }
     editID = id;
   }
-  return !context.Parameters.PerformEdit(pid, normalized);
+  return !context.PerformEdit(pid, normalized);
 }
 
 void granularControls::endEdit(int id) {
@@ -215,7 +207,7 @@ void granularControls::endEdit(int id) {
     return;
   }
   notifying = true;
-  context.Parameters.EndEdit(static_cast<uint32_t>(id));
+  context.EndEdit(kDialParameter[id]);
   endNotifying();
 }
 

@@ -13,12 +13,17 @@
 #include <optional>
 #include <string>
 
-#include "pkg/plugin/editor.hpp"
+#include "pkg/framework/editor/editor.hpp"
 #include "plugins/pitch/quiverline/editor_panel.hpp"
+#include "plugins/pitch/quiverline/processor.hpp"
 
 namespace quiverline {
 
-class processor;
+// The parameter each dial shows and edits, in dial order: the order of dialLeft,
+// dialReset and the panel's frames and texts, and of the dial indices a gesture keeps.
+inline constexpr std::array<uint32_t, 3> kDialParameter = {kSemitones, kGranularity, kStages};
+inline constexpr int kStagesDial = 2;
+static_assert(kDialParameter[kStagesDial] == kStages);
 
 // Reset values of a Ctrl+click, plain, in dial order.
 inline constexpr std::array<double, 3> dialReset = {4, 20, 4};
@@ -28,9 +33,9 @@ inline constexpr std::array<double, 3> dialReset = {4, 20, 4};
 inline constexpr double kGranularityShape = 0.3535533905932738;
 inline constexpr double kGranularityUnshape = 2.82842712474619;
 
-// The displayed position of a normalized value, and back.
-double mappedPosition(int id, double p);
-double unmappedPosition(int id, double p);
+// The displayed position of a parameter's normalized value, and back.
+double mappedPosition(uint32_t id, double p);
+double unmappedPosition(uint32_t id, double p);
 
 // The plain value an angle on a dial's ring stands for: the ring runs from Min at 0°
 // (its lower-left end) clockwise to Max at 270° (its lower-right end). Angles past the
@@ -43,7 +48,7 @@ double dialAngle(double x, double y, double centreX, double centreY);
 
 // The value text under a dial. plain is the parameter's plain value; alias is the
 // factory grain length, which a Granularity of exactly 1 stands for while it is above 0.
-std::string granularCaption(int id, double plain, double alias);
+std::string granularCaption(uint32_t id, double plain, double alias);
 
 enum granularPress {
   pressMissed = 0,     // not on a dial
@@ -52,8 +57,11 @@ enum granularPress {
 };
 
 struct granularControls {
-  granularControls(processor* p, marlin::plugin::EditorContext ctx);
+  granularControls(processor* p, marlin::framework::editor::EditorContext ctx);
 
+  // A parameter's normalized value as the instance holds it now, read through the
+  // context like every edit is made through it; 0 for one the instance lacks.
+  double value(uint32_t id) const;
   // Takes in parameter and program changes; initial reads as at a new program.
   void readControls(bool initial);
   // The frames and value texts of the current values.
@@ -72,7 +80,7 @@ struct granularControls {
   void endEdit(int id);
 
   processor* proc;
-  marlin::plugin::EditorContext context;
+  marlin::framework::editor::EditorContext context;
   bool attached = false;
   uint64_t attachment = 0;
   int dragID = -1;
@@ -91,6 +99,6 @@ struct granularControls {
   void endNotifying();
 };
 
-granularControls newGranularControls(processor* p, const marlin::plugin::EditorContext& ctx);
+granularControls newGranularControls(processor* p, const marlin::framework::editor::EditorContext& ctx);
 
 }  // namespace quiverline

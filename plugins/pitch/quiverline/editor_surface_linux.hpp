@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pkg/errors/errors.hpp"
-#include "pkg/plugin/editor.hpp"
+#include "pkg/framework/editor/editor.hpp"
 #include "plugins/pitch/quiverline/editor_panel.hpp"
 
 namespace quiverline {
@@ -48,7 +48,7 @@ struct granularX11Pixels {
   // each as large as one request allows: send(y, rows, bytes, length). Sends nothing
   // when not even one row fits a request.
   template <typename Send>
-  void transfer(const uint32_t* rgb, marlin::plugin::EditorSize size, Send&& send);
+  void transfer(const uint32_t* rgb, marlin::framework::editor::EditorSize size, Send&& send);
 };
 
 // The converter for a TrueColor visual at a depth, from the setup's pixmap formats,
@@ -62,7 +62,7 @@ marlin::errors::Result<granularX11Pixels> openGranularX11Pixels(const xcb_setup_
                                                                 uint8_t depth, xcb_visualid_t visual);
 
 template <typename Send>
-void granularX11Pixels::transfer(const uint32_t* rgb, marlin::plugin::EditorSize size, Send&& send) {
+void granularX11Pixels::transfer(const uint32_t* rgb, marlin::framework::editor::EditorSize size, Send&& send) {
   if (size.Width <= 0 || size.Height <= 0) return;
   const int64_t rowBytes = stride(size.Width);
   const int64_t rows = std::min<int64_t>(maxData / rowBytes, size.Height);

@@ -121,7 +121,7 @@ bool granularX11Window::alive() {
   return !r.err;
 }
 
-Error granularX11Window::resize(marlin::plugin::EditorSize next) {
+Error granularX11Window::resize(marlin::framework::editor::EditorSize next) {
   if (next == size) return {};
   const uint32_t values[2] = {static_cast<uint32_t>(next.Width), static_cast<uint32_t>(next.Height)};
   if (Error err = check("ConfigureWindow",
@@ -170,7 +170,7 @@ bool granularX11Window::sync() {
 
 xcb_generic_event_t* granularX11Window::poll() { return conn ? xcb_poll_for_event(conn) : nullptr; }
 
-Result<std::shared_ptr<granularX11Window>> openGranularX11Window(uintptr_t parent, marlin::plugin::EditorSize size) {
+Result<std::shared_ptr<granularX11Window>> openGranularX11Window(uintptr_t parent, marlin::framework::editor::EditorSize size) {
   xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
   if (int code = xcb_connection_has_error(conn)) {
     xcb_disconnect(conn);

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "pkg/errors/errors.hpp"
-#include "pkg/plugin/editor.hpp"
+#include "pkg/framework/editor/editor.hpp"
 #include "plugins/pitch/quiverline/editor_surface_linux.hpp"
 
 namespace quiverline {
@@ -37,7 +37,7 @@ class granularX11Window {
   // Whether the child still exists.
   bool alive();
   // Resizes the child; the current size sends nothing.
-  marlin::errors::Error resize(marlin::plugin::EditorSize size);
+  marlin::errors::Error resize(marlin::framework::editor::EditorSize size);
   // Grabs the pointer for a drag; endCapture releases it.
   bool capture();
   void endCapture();
@@ -56,7 +56,7 @@ class granularX11Window {
   xcb_window_t child = 0;
   xcb_atom_t embed = 0;
   xcb_gcontext_t gc = 0;
-  marlin::plugin::EditorSize size;
+  marlin::framework::editor::EditorSize size;
   granularX11Pixels pixels;
   // Set while a timer tick runs on this window.
   bool ticking = false;
@@ -65,6 +65,6 @@ class granularX11Window {
 // Connects to the default display and creates, decorates and maps a child of parent
 // at size. Anything made before a failure is closed again.
 marlin::errors::Result<std::shared_ptr<granularX11Window>> openGranularX11Window(uintptr_t parent,
-                                                                                 marlin::plugin::EditorSize size);
+                                                                                 marlin::framework::editor::EditorSize size);
 
 }  // namespace quiverline

@@ -11,8 +11,8 @@ namespace quiverline {
 
 using marlin::errors::Error;
 using marlin::errors::Errorf;
-using marlin::plugin::EditorPlatform;
-using marlin::plugin::EditorSize;
+using marlin::framework::editor::EditorPlatform;
+using marlin::framework::editor::EditorSize;
 
 namespace {
 
@@ -41,7 +41,7 @@ struct freeEvent {
 
 }  // namespace
 
-granularX11::granularX11(processor* p, const marlin::plugin::EditorContext& context)
+granularX11::granularX11(processor* p, const marlin::framework::editor::EditorContext& context)
     : controls(newGranularControls(p, context)) {}
 
 granularX11::~granularX11() { Remove(); }
@@ -95,7 +95,7 @@ Error granularX11::Attach(EditorPlatform platform, uintptr_t parent) {
 void granularX11::Remove() {
   if (!window) return;
   std::shared_ptr<granularX11Window> w = std::move(window);
-  marlin::plugin::EditorTimerStop s = std::move(stop);
+  marlin::framework::editor::EditorTimerStop s = std::move(stop);
   stop = nullptr;
   controls.attached = false;
   if (s) s();

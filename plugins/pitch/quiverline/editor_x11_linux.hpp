@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "pkg/plugin/editor.hpp"
+#include "pkg/framework/editor/editor.hpp"
 #include "plugins/pitch/quiverline/editor_controls.hpp"
 #include "plugins/pitch/quiverline/editor_panel.hpp"
 #include "plugins/pitch/quiverline/editor_window_linux.hpp"
@@ -22,21 +22,21 @@ namespace quiverline {
 
 inline constexpr const char* kX11Platform = "X11EmbedWindowID";
 
-class granularX11 final : public marlin::plugin::EditorView,
-                          public marlin::plugin::EditorInput,
-                          public marlin::plugin::ScalableEditor {
+class granularX11 final : public marlin::framework::editor::EditorView,
+                          public marlin::framework::editor::EditorInput,
+                          public marlin::framework::editor::ScalableEditor {
  public:
-  granularX11(processor* p, const marlin::plugin::EditorContext& context);
+  granularX11(processor* p, const marlin::framework::editor::EditorContext& context);
   ~granularX11() override;
 
-  marlin::errors::Error Attach(marlin::plugin::EditorPlatform platform, uintptr_t parent) override;
-  marlin::plugin::EditorSize InitialSize() override { return target; }
+  marlin::errors::Error Attach(marlin::framework::editor::EditorPlatform platform, uintptr_t parent) override;
+  marlin::framework::editor::EditorSize InitialSize() override { return target; }
   void Remove() override;
-  marlin::errors::Error Resize(marlin::plugin::EditorSize next) override;
-  bool SupportsPlatform(marlin::plugin::EditorPlatform platform) override;
+  marlin::errors::Error Resize(marlin::framework::editor::EditorSize next) override;
+  bool SupportsPlatform(marlin::framework::editor::EditorPlatform platform) override;
 
   void OnFocus(bool focused) override;
-  bool OnKey(marlin::plugin::EditorKey, bool) override { return false; }
+  bool OnKey(marlin::framework::editor::EditorKey, bool) override { return false; }
   bool OnWheel(float) override { return false; }
 
   marlin::errors::Error SetScaleFactor(float factor) override;
@@ -52,10 +52,10 @@ class granularX11 final : public marlin::plugin::EditorView,
   granularControls controls;
   // Shared with a tick in progress, which keeps it alive when the tick removes the editor.
   std::shared_ptr<granularX11Window> window;
-  marlin::plugin::EditorTimerStop stop;
+  marlin::framework::editor::EditorTimerStop stop;
   // The child's size in physical pixels, and the size wanted at the scale factor.
-  marlin::plugin::EditorSize size{kPanelWidth, kPanelHeight};
-  marlin::plugin::EditorSize target{kPanelWidth, kPanelHeight};
+  marlin::framework::editor::EditorSize size{kPanelWidth, kPanelHeight};
+  marlin::framework::editor::EditorSize target{kPanelWidth, kPanelHeight};
   granularPanel painted;
   bool dirty = false;
   std::unique_ptr<uint32_t[]> pixels;

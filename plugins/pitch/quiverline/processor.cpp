@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -12,23 +11,14 @@
 #include "pkg/framework/param/registry.hpp"
 #include "pkg/framework/process/context.hpp"
 #include "pkg/framework/state/io.hpp"
-#include "pkg/vst3/errors.hpp"
+#include "pkg/errors/kinds.hpp"
 #include "plugins/pitch/quiverline/editor_x11_linux.hpp"
+#include "plugins/pitch/quiverline/numbers.hpp"
 #include "plugins/pitch/quiverline/subnormals.hpp"
 
 namespace quiverline {
 
 using marlin::errors::Error;
-
-namespace {
-
-// Round half to even, as the engine sizes are specified; nearbyint honours the
-// default rounding mode, which is to-nearest-even.
-double roundHalfEven(double x) { return std::nearbyint(x); }
-
-double single(double x) { return static_cast<double>(static_cast<float>(x)); }
-
-}  // namespace
 
 processor::processor() : base(fw::plugin::NewBaseProcessor()) {
   grainAlias = fw::param::New(kFactoryGrainAliasID, "Factory grain length").Range(0, 1).Default(kGrainDefaults[0]).Build();
@@ -102,6 +92,8 @@ void processor::AutomationParameterChanged(uint32_t id, double normalized) {
   if (id > kMix) return;
   fw::param::Parameter& p = *controls[id];
   if (id == kMix) {
+    // Not a bug: the sound is the grain engine's output alone and Mix is never read,
+    // so whatever a host sends, the control shows the fully wet signal it hears.
     p.SetPlain(100);
     return;
   }
@@ -117,6 +109,7 @@ void processor::ControllerParameterChanged(uint32_t id, double normalized) { Aut
 void processor::ApplyFactoryProgram(int32_t index) {
   bank->Select(index);
   startup.store(0);
+  // Every program is fully wet, as the output always is (see AutomationParameterChanged).
   controls[kMix]->SetPlain(100);
 }
 
@@ -130,10 +123,7 @@ std::string processor::formatGrain(double plain) const {
     double factory = grainAlias->GetPlain();
     if (factory > 0) shown = factory;
   }
-  // %.4g, but never with the decimal comma a host's own locale could give snprintf.
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, shown, std::chars_format::general, 4);
-  return std::string(buf, res.ptr);
+  return general(shown, 4);
 }
 
 Error processor::SaveCustomState(fw::state::Writer& sink) {
@@ -143,7 +133,7 @@ Error processor::SaveCustomState(fw::state::Writer& sink) {
   for (int i = 0; i < 8; ++i) header[1 + i] = static_cast<uint8_t>(bits >> (8 * i));
   auto written = sink.Write(header);
   if (written.err) return written.err;
-  if (written.value < static_cast<int64_t>(sizeof header)) return marlin::vst3::ErrShortWrite;
+  if (written.value < static_cast<int64_t>(sizeof header)) return marlin::errors::ErrShortWrite;
   return bank->Save(sink);
 }
 
@@ -176,7 +166,7 @@ void processor::ProcessAudio(fw::process::Context& ctx) {
   render(ctx.Input[0].data(), ctx.Input[1].data(), ctx.Output[0].data(), ctx.Output[1].data(), n);
 }
 
-std::unique_ptr<marlin::plugin::EditorView> processor::CreateEditor(const marlin::plugin::EditorContext& context) {
+std::unique_ptr<marlin::framework::editor::EditorView> processor::CreateEditor(const marlin::framework::editor::EditorContext& context) {
   return std::make_unique<granularX11>(this, context);
 }
 

@@ -86,7 +86,7 @@ class processor : public fw::plugin::Processor,
 
   // UI thread. The X11 editor; it reads this processor's parameters while it lives,
   // which the view's reference on the instance guarantees.
-  std::unique_ptr<marlin::plugin::EditorView> CreateEditor(const marlin::plugin::EditorContext& context) override;
+  std::unique_ptr<marlin::framework::editor::EditorView> CreateEditor(const marlin::framework::editor::EditorContext& context) override;
 
   // Granularity's display text.
   std::string formatGrain(double plain) const;

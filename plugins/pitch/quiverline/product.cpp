@@ -12,7 +12,7 @@ marlin::framework::plugin::Info quiverlineClass::GetInfo() {
   return {kPluginID, "Quiverline", "1.0.0", "Hollowmere", "Fx|Pitch Shift"};
 }
 
-marlin::product::Product NewProduct() {
+marlin::framework::plugin::Product NewProduct() {
   return {"Quiverline", {"Hollowmere", "", ""}, {std::make_shared<quiverlineClass>()}};
 }
 

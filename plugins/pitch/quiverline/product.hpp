@@ -1,8 +1,8 @@
 // Quiverline's identity and its one plug-in class.
 #pragma once
 
-#include "internal/product/product.hpp"
 #include "pkg/framework/plugin/info.hpp"
+#include "pkg/framework/plugin/product.hpp"
 
 namespace quiverline {
 
@@ -16,6 +16,6 @@ class quiverlineClass : public marlin::framework::plugin::Plugin {
   marlin::framework::plugin::Info GetInfo() override;
 };
 
-marlin::product::Product NewProduct();
+marlin::framework::plugin::Product NewProduct();
 
 }  // namespace quiverline

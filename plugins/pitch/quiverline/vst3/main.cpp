@@ -8,13 +8,14 @@
 #include <mutex>
 
 #include "bridge/bridge.h"
+#include "pkg/plugin/product.hpp"
 #include "plugins/pitch/quiverline/editor_captions.hpp"
 #include "plugins/pitch/quiverline/product.hpp"
 
 extern "C" void CoreStartup(void) {
   static std::once_flag once;
   std::call_once(once, [] {
-    marlin::product::MustRegister(quiverline::NewProduct());
+    marlin::plugin::MustRegisterProduct(quiverline::NewProduct());
     // Runs inside the host's dlopen: a failure must not end the host. The first
     // paint tries again, inside the view's failure containment.
     try {

@@ -1,5 +1,6 @@
-// What a plug-in's editor implements and what it gets from its instance, without
-// anything of VST3. The optional interfaces (EditorInput, ScalableEditor,
+// What a plug-in's editor implements and what it gets from its instance, whatever the
+// plug-in format: each format adapter implements EditorParameters and fills an
+// EditorContext; the editor sees nothing else of its host. The optional interfaces (EditorInput, ScalableEditor,
 // ResizableEditor) are found by cross-cast on the editor object at each call, never
 // cached, so an editor may offer them or not as it pleases.
 //
@@ -9,13 +10,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 
 #include "pkg/errors/errors.hpp"
-#include "pkg/plugin/editor_parameters.hpp"
 
-namespace marlin::plugin {
+namespace marlin::framework::editor {
 
 // The window-system type exactly as the host passed it ("X11EmbedWindowID").
 using EditorPlatform = std::string_view;
@@ -76,18 +77,39 @@ class ResizableEditor {
 // Ends a timer in the host; calling it again does nothing.
 using EditorTimerStop = std::function<void()>;
 
+// The editor's one way to its instance's parameters, both to read them and to edit
+// them; the format adapter reports the edits to its host as the user's. Values are
+// normalized. An ID the instance does not have answers (0, false) and fails the edits.
+class EditorParameters {
+ public:
+  virtual ~EditorParameters() = default;
+  // UI thread. (value, found)
+  virtual std::pair<double, bool> Normalized(uint32_t id) const = 0;
+  // UI thread. One begin per gesture, any number of performs, one end.
+  virtual errors::Error BeginEdit(uint32_t id) const = 0;
+  virtual errors::Error PerformEdit(uint32_t id, double normalized) const = 0;
+  virtual errors::Error EndEdit(uint32_t id) const = 0;
+};
+
 // What an editor gets from its instance, copied into the editor at creation. An
-// operation whose function is absent fails with vst3::ErrNotImplemented.
+// operation whose function (or parameters) is absent fails with
+// errors::ErrNotImplemented; a read of absent parameters finds nothing.
 struct EditorContext {
   using ResizeFunc = std::function<errors::Error(EditorSize)>;
   using TimerFunc =
       std::function<std::pair<EditorTimerStop, errors::Error>(std::chrono::nanoseconds, std::function<void()>)>;
   using DirtyFunc = std::function<errors::Error()>;
 
-  EditorParameters Parameters{nullptr};
+  std::shared_ptr<const EditorParameters> parameters;
   ResizeFunc resize;
   TimerFunc startTimer;
   DirtyFunc markDirty;
+
+  // The parameter operations of EditorParameters.
+  std::pair<double, bool> Normalized(uint32_t id) const;
+  errors::Error BeginEdit(uint32_t id) const;
+  errors::Error PerformEdit(uint32_t id, double normalized) const;
+  errors::Error EndEdit(uint32_t id) const;
 
   // Asks the host to resize the view; the host confirms through Resize.
   errors::Error RequestResize(EditorSize size) const;
@@ -98,4 +120,4 @@ struct EditorContext {
   errors::Error MarkDirty() const;
 };
 
-}  // namespace marlin::plugin
+}  // namespace marlin::framework::editor

@@ -1,6 +1,6 @@
-#include "pkg/vst3/errors.hpp"
+#include "pkg/errors/kinds.hpp"
 
-namespace marlin::vst3 {
+namespace marlin::errors {
 
 std::string_view ErrorKindText(int32_t kind) {
   switch (kind) {
@@ -15,7 +15,7 @@ std::string_view ErrorKindText(int32_t kind) {
   }
 }
 
-errors::Error KindError(ErrorKind kind) {
+Error KindError(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::NotImplemented: return ErrNotImplemented;
     case ErrorKind::InvalidArgument: return ErrInvalidArgument;
@@ -25,7 +25,7 @@ errors::Error KindError(ErrorKind kind) {
     case ErrorKind::StreamFailure: return ErrStreamFailure;
     case ErrorKind::ShortWrite: return ErrShortWrite;
   }
-  return errors::New(std::string(ErrorKindText(static_cast<int32_t>(kind))));
+  return New(std::string(ErrorKindText(static_cast<int32_t>(kind))));
 }
 
-}  // namespace marlin::vst3
+}  // namespace marlin::errors

@@ -1,0 +1,60 @@
+#include "pkg/framework/plugin/programs.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "pkg/errors/format.hpp"
+#include "pkg/errors/kinds.hpp"
+#include "pkg/framework/param/choice.hpp"
+
+namespace marlin::framework::plugin {
+
+errors::Result<std::unique_ptr<FactoryProgramRules>> NewFactoryProgramRules(
+    FactoryProgramProvider& provider, const std::shared_ptr<param::Registry>& params) {
+  FactoryProgramList list = provider.FactoryPrograms();
+  size_t n = list.Names.size();
+  if (!params || list.ID < 0 || list.Name.empty() || n > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
+      list.DefaultIndex < 0 || static_cast<size_t>(list.DefaultIndex) >= n) {
+    return {nullptr, errors::Errorf("invalid factory program list: %w", {errors::ErrInvalidArgument})};
+  }
+  std::vector<param::ChoiceOption> options;
+  for (size_t i = 0; i < n; ++i) {
+    if (list.Names[i].empty()) {
+      return {nullptr, errors::Errorf("empty name for factory program %d: %w", {i, errors::ErrInvalidArgument})};
+    }
+    options.push_back({static_cast<double>(i), list.Names[i], {}});
+  }
+  auto parameter = param::Choice(list.ParameterID, "Program", std::move(options))
+                       .ShortName("Program")
+                       .Default(static_cast<double>(list.DefaultIndex))
+                       .AddFlags(param::kIsProgramChange)
+                       .Build();
+  if (auto err = params->Add(parameter)) {
+    return {nullptr, errors::Errorf("register factory program parameter: %w", {err})};
+  }
+  auto rules = std::make_unique<FactoryProgramRules>();
+  rules->list_ = std::move(list);
+  rules->owned_ = parameter;
+  rules->parameter_ = parameter.get();
+  // A program replaces the values a state load restored: what the host sends from
+  // then on is an edit again, even when it equals the value a parameter holds.
+  rules->apply_ = [&provider, registry = params.get()](int32_t index) {
+    provider.ApplyFactoryProgram(index);
+    registry->SetRestoredWindow(false);
+  };
+  return {std::move(rules), {}};
+}
+
+bool FactoryProgramRules::Index(double normalized, int32_t& out) const {
+  if (!std::isfinite(normalized)) return false;
+  out = static_cast<int32_t>(std::trunc(parameter_->Denormalize(normalized)));
+  return true;
+}
+
+void FactoryProgramRules::ApplyIndex(int32_t index) {
+  if (index == static_cast<int32_t>(std::trunc(parameter_->GetPlain()))) return;
+  apply_(index);
+  parameter_->SetPlain(static_cast<double>(index));
+}
+
+}  // namespace marlin::framework::plugin
