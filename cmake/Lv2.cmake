@@ -11,13 +11,10 @@ file(GLOB QUIVERLINE_LV2_ADAPTER_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}
 add_library(quiverline_lv2_adapter STATIC ${QUIVERLINE_LV2_ADAPTER_SOURCES})
 target_include_directories(quiverline_lv2_adapter PUBLIC ${PROJECT_SOURCE_DIR} ${LV2_INCLUDE_DIRS})
 target_compile_options(quiverline_lv2_adapter PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
-target_link_libraries(quiverline_lv2_adapter PUBLIC quiverline_core)
+target_link_libraries(quiverline_lv2_adapter PUBLIC quiverline_framework)
 quiverline_warnings(quiverline_lv2_adapter)
 
-# Until the layered targets exist, the core still carries the VST3 bridge, whose
-# start-up symbol the product's VST3 start-up defines.
-add_library(quiverline_lv2 MODULE ${PROJECT_SOURCE_DIR}/lv2/quiverline/main.cpp
-            ${PROJECT_SOURCE_DIR}/plugins/pitch/quiverline/vst3/main.cpp)
+add_library(quiverline_lv2 MODULE ${PROJECT_SOURCE_DIR}/lv2/quiverline/main.cpp)
 set_target_properties(quiverline_lv2 PROPERTIES
   PREFIX ""
   OUTPUT_NAME quiverline
@@ -27,7 +24,7 @@ set_target_properties(quiverline_lv2 PROPERTIES
   VISIBILITY_INLINES_HIDDEN ON
   LINK_DEPENDS ${PROJECT_SOURCE_DIR}/lv2/exports.map)
 target_link_libraries(quiverline_lv2 PRIVATE
-  quiverline_lv2_adapter
+  quiverline_lv2_adapter quiverline_product
   -Wl,--version-script=${PROJECT_SOURCE_DIR}/lv2/exports.map
   -Wl,--no-undefined
   # As the VST3 module: never unmapped, since its static state is never destroyed.

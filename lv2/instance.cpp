@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "pkg/errors/format.hpp"
-#include "pkg/framework/state/io.hpp"
-#include "pkg/framework/state/manager.hpp"
+#include "pkg/framework/plugin/state.hpp"
 
 namespace marlin::lv2 {
 
@@ -15,19 +14,6 @@ namespace {
 
 // What an instance sizes its context for when the host names no maximum block.
 constexpr int32_t kDefaultMaxBlock = 8192;
-
-// The manager that reads and writes the component state, with the processor's own
-// block when it keeps one: the same composition as the VST3 component's, so the
-// bytes are the same.
-std::unique_ptr<fw::state::Manager> stateManager(fw::plugin::Processor& processor,
-                                                 const std::shared_ptr<fw::param::Registry>& registry) {
-  auto manager = fw::state::NewManager(registry);
-  if (auto* stateful = fw::plugin::As<fw::plugin::StatefulProcessor>(&processor)) {
-    manager->SetCustomSaveFunc([stateful](fw::state::Writer& w) { return stateful->SaveCustomState(w); });
-    manager->SetCustomLoadFunc([stateful](fw::state::Reader& r) { return stateful->LoadCustomState(r); });
-  }
-  return manager;
-}
 
 }  // namespace
 
@@ -143,18 +129,17 @@ void Instance::Run(uint32_t n) {
 }
 
 errors::Result<std::vector<uint8_t>> Instance::SaveState() {
-  fw::state::BufferWriter out;
-  if (auto err = stateManager(*processor_, registry_)->Save(out)) return {{}, errors::Errorf("save state: %w", {err})};
-  return {out.Take(), {}};
+  auto bytes = fw::plugin::SaveState(*processor_);
+  if (bytes.err) return {{}, errors::Errorf("save state: %w", {bytes.err})};
+  return bytes;
 }
 
 errors::Error Instance::RestoreState(std::span<const uint8_t> bytes) {
-  fw::state::BytesReader in(bytes);
-  if (auto err = stateManager(*processor_, registry_)->Load(in)) return errors::Errorf("restore state: %w", {err});
+  // LoadState also opens the echo window for the values it restored.
+  if (auto err = fw::plugin::LoadState(*processor_, bytes)) return errors::Errorf("restore state: %w", {err});
   // The restored values are what the ports now hold as far as the instance is
-  // concerned; a host that sends them back (as single-precision values) makes no edit.
+  // concerned: a host that leaves its ports at them (or sends them back) makes no edit.
   markSeenFromParameters();
-  registry_->SetRestoredWindow(true);
   return {};
 }
 

@@ -1,6 +1,6 @@
 #include "lv2/programs.hpp"
 
-#include "pkg/plugin/programs.hpp"
+#include "pkg/framework/plugin/programs.hpp"
 
 namespace marlin::lv2 {
 
@@ -8,23 +8,28 @@ namespace {
 
 class factoryProgramRules final : public Programs {
  public:
-  factoryProgramRules(std::unique_ptr<plugin::factoryPrograms> rules,
+  factoryProgramRules(std::unique_ptr<framework::plugin::FactoryProgramRules> rules,
                       std::shared_ptr<framework::param::Registry> registry)
       : rules_(std::move(rules)), registry_(std::move(registry)) {}
 
-  uint32_t ParameterID() const override { return rules_->list().ParameterID; }
+  uint32_t ParameterID() const override { return rules_->List().ParameterID; }
 
+  // The LV2 instance applies programs on the audio thread only (Run), so the rules'
+  // one-thread-at-a-time condition holds without a selection word.
   bool Apply(int32_t index) override {
-    framework::param::Parameter* selector = rules_->parameter();
+    framework::param::Parameter* selector = rules_->Parameter();
     const double before = selector->GetPlain();
-    rules_->applyIndex(index);
+    rules_->ApplyIndex(index);
     if (selector->GetPlain() == before) return false;
+    // A program stands where a state load would: values equal to what it set are
+    // echoes, not edits, so a preset that sends the program's own values keeps the
+    // program's factory grain length.
     registry_->SetRestoredWindow(true);
     return true;
   }
 
  private:
-  std::unique_ptr<plugin::factoryPrograms> rules_;
+  std::unique_ptr<framework::plugin::FactoryProgramRules> rules_;
   std::shared_ptr<framework::param::Registry> registry_;
 };
 
@@ -34,7 +39,7 @@ errors::Result<std::unique_ptr<Programs>> NewPrograms(framework::plugin::Process
                                                       const std::shared_ptr<framework::param::Registry>& registry) {
   auto* provider = framework::plugin::As<framework::plugin::FactoryProgramProvider>(&processor);
   if (!provider) return {nullptr, {}};
-  auto rules = plugin::newFactoryPrograms(*provider, registry);
+  auto rules = framework::plugin::NewFactoryProgramRules(*provider, registry);
   if (rules.err) return {nullptr, rules.err};
   return {std::make_unique<factoryProgramRules>(std::move(rules.value), registry), {}};
 }
