@@ -41,6 +41,7 @@ errors::Result<std::unique_ptr<Instance>> Instance::New(const PluginDescription&
     const bool program = self->programs_ && id == self->programs_->ParameterID();
     self->controls_.push_back({p, nullptr, 0, program});
   }
+  for (const auto& read : description.OutputPorts) self->outputPorts_.push_back({&read, nullptr});
   self->markSeenFromParameters();
 
   self->maxBlock_ = host.MaxBlockLength > 0 ? host.MaxBlockLength : kDefaultMaxBlock;
@@ -62,8 +63,13 @@ bool Instance::ConnectPort(uint32_t port, void* data) {
     return true;
   }
   const uint32_t control = port - kFirstControlPort;
-  if (control >= controls_.size()) return false;
-  controls_[control].data = static_cast<const float*>(data);
+  if (control < controls_.size()) {
+    controls_[control].data = static_cast<const float*>(data);
+    return true;
+  }
+  const size_t output = control - controls_.size();
+  if (output >= outputPorts_.size()) return false;
+  outputPorts_[output].data = static_cast<float*>(data);
   return true;
 }
 
@@ -103,6 +109,13 @@ void Instance::applyPortChanges() {
 
 void Instance::Run(uint32_t n) {
   applyPortChanges();
+  runAudio(n);
+  for (const outputPort& port : outputPorts_) {
+    if (port.data) *port.data = (*port.read)(*processor_);
+  }
+}
+
+void Instance::runAudio(uint32_t n) {
   float* outL = audio_[kAudioInputs];
   float* outR = audio_[kAudioInputs + 1];
   const float* inL = audio_[0];

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -36,7 +37,9 @@ class Instance {
   Instance& operator=(const Instance&) = delete;
 
   const HostFeatures& Host() const { return host_; }
-  uint32_t PortCount() const { return kFirstControlPort + static_cast<uint32_t>(controls_.size()); }
+  uint32_t PortCount() const {
+    return kFirstControlPort + static_cast<uint32_t>(controls_.size() + outputPorts_.size());
+  }
 
   // Audio thread class. False for an index the plug-in does not have.
   bool ConnectPort(uint32_t port, void* data);
@@ -63,6 +66,7 @@ class Instance {
   // Applies the ports that changed since the last look, the program first.
   void applyPortChanges();
   void applyChange(controlPort& port, float value);
+  void runAudio(uint32_t n);
   void markSeenFromParameters();
 
   HostFeatures host_;
@@ -76,6 +80,11 @@ class Instance {
   std::array<framework::process::Channel, kAudioInputs> inputs_{};
   std::array<framework::process::Channel, kAudioOutputs> outputs_{};
   std::vector<controlPort> controls_;
+  struct outputPort {
+    const std::function<float(const framework::plugin::Processor&)>* read = nullptr;
+    float* data = nullptr;
+  };
+  std::vector<outputPort> outputPorts_;
 };
 
 }  // namespace marlin::lv2

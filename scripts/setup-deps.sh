@@ -44,8 +44,9 @@ if [[ $with_tests -eq 1 ]]; then
     # A decimal-comma locale, compiled by a test with localedef.
     locales
     # The LV2 bundle in real hosts: the validators, the lilv tools (lv2ls, lv2info,
-    # lv2apply), ecasound, Ardour 7 (ardour7-lua), and jalv under a dummy JACK server.
-    sordi serdi lilv-utils ecasound ardour jalv jackd2 xdotool
+    # lv2apply), ecasound, Ardour 7 (ardour7-lua), and jalv under a dummy JACK server,
+    # its window found, pictured and dragged with the X11 utilities and xdotool.
+    sordi serdi lilv-utils ecasound ardour jalv jackd2 x11-utils x11-apps xdotool
   )
 fi
 
