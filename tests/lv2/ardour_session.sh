@@ -4,10 +4,11 @@
 # engine run, and saves; a second run loads that session, lets it run and saves it
 # again. The plug-in's saved state must hold program 2 with its factory grain
 # length, be the same bytes after the reload, and the control values must be the
-# preset's on both sides.
-# usage: ardour_session.sh BUNDLE WORK_DIR
+# preset's on both sides. The state Ardour kept must also play as the preset plays on
+# a fresh instance (STATE_SOUND, tests/lv2/state_sound.cpp).
+# usage: ardour_session.sh BUNDLE WORK_DIR STATE_SOUND
 set -euo pipefail
-bundle=$(realpath "$1") work=$2
+bundle=$(realpath "$1") work=$2 state_sound=$3
 fail() { echo "ardour_session: $*" >&2; exit 1; }
 
 rm -rf "$work" && mkdir -p "$work/lv2"
@@ -45,12 +46,16 @@ Session:save_state("")
 close_session()
 LUA
 
-# The state chunk of the newest state Ardour wrote for the plug-in, as hex.
-state_hex() {
+# The state chunk of the newest state Ardour wrote for the plug-in, into a file, and
+# as hex.
+state_bin() {
   local ttl
   ttl=$(ls -t "$session"/plugins/*/state*/state.ttl | head -n 1)
-  tr -d '\n' <"$ttl" | sed -n 's/.*#state> """\([^"]*\)""".*/\1/p' | tr -d ' \t' |
-    base64 -d | od -An -tx1 -v | tr -d ' \n'
+  tr -d '\n' <"$ttl" | sed -n 's/.*#state> """\([^"]*\)""".*/\1/p' | tr -d ' \t' | base64 -d >"$1"
+}
+state_hex() {
+  state_bin "$work/state.bin"
+  od -An -tx1 -v "$work/state.bin" | tr -d ' \n'
 }
 
 ardour7-lua "$work/create.lua" >"$work/create.log" 2>&1 || { cat "$work/create.log" >&2; fail "creating the session failed"; }
@@ -75,3 +80,6 @@ done
 echo "ardour_session: the session holds program 2's state"
 [[ "$saved" == "$reloaded" ]] || fail "the state changed across the reload: $saved / $reloaded"
 echo "ardour_session: the state is the same after reloading and saving again"
+# The ports in order: semitones, granularity, stages, mix, program.
+state_bin "$work/state.bin"
+"$state_sound" "$bundle/quiverline.so" "$bundle/" "$work/state.bin" 2,1,4,100,2 || fail "the saved state does not play as the preset"
