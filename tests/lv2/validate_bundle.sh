@@ -48,3 +48,11 @@ for lib in "$bundle"/*.so; do
   [[ "$exported" == "$want" ]] || fail "$(basename "$lib") exports: $exported"
 done
 echo "validate_bundle: each library exports only its descriptor"
+
+# The LV2 libraries are linked without the VST3 layer: none of its code is in them.
+for lib in "$bundle"/*.so; do
+  if nm -C "$lib" | grep -qE "funknown_|componentWrapper|marlin::plugin::"; then
+    fail "$(basename "$lib") holds VST3 layer code"
+  fi
+done
+echo "validate_bundle: the libraries hold no VST3 layer code"
