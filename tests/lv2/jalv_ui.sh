@@ -35,7 +35,7 @@ xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
 export JACK_DEFAULT_SERVER=quiverline-test-$$
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >"$work/jackd.log" 2>&1 &
 pids+=($!)
-sleep 1
+jack_wait --wait --timeout 10 >/dev/null || { cat "$work/jackd.log" >&2; fail "the JACK server did not start"; }
 
 jalv.gtk3 --print-controls urn:hollowmere:quiverline >"$work/jalv.log" 2>&1 &
 jalv=$!
