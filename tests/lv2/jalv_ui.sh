@@ -37,28 +37,45 @@ jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >"$work/
 pids+=($!)
 jack_wait --wait --timeout 10 >/dev/null || { cat "$work/jackd.log" >&2; fail "the JACK server did not start"; }
 
-jalv.gtk3 --print-controls urn:hollowmere:quiverline >"$work/jalv.log" 2>&1 &
-jalv=$!
-pids+=($jalv)
-
-# The editor's child: 277 x 93 at scale 1.
-editor=""
-for _ in $(seq 100); do
-  editor=$(xwininfo -root -tree 2>/dev/null | awk '$0 ~ / 277x93\+/ { print $1; exit }')
-  [[ -n "$editor" ]] && break
-  kill -0 "$jalv" 2>/dev/null || { cat "$work/jalv.log" >&2; fail "jalv.gtk3 exited"; }
-  sleep 0.1
-done
-[[ -n "$editor" ]] || { xwininfo -root -tree >&2; cat "$work/jalv.log" >&2; fail "no 277x93 editor window"; }
-echo "jalv_ui: the editor is embedded as window $editor"
-sleep 1
+# Starts jalv.gtk3 with the given options and finds the editor's child window in it:
+# 277 x 93 at scale 1. Sets jalv (its process) and editor (the window).
+start_jalv() {
+  local log=$1
+  shift
+  jalv.gtk3 --print-controls "$@" urn:hollowmere:quiverline >"$log" 2>&1 &
+  jalv=$!
+  pids+=($jalv)
+  editor=""
+  for _ in $(seq 100); do
+    editor=$(xwininfo -root -tree 2>/dev/null | awk '$0 ~ / 277x93\+/ { print $1; exit }')
+    [[ -n "$editor" ]] && break
+    kill -0 "$jalv" 2>/dev/null || { cat "$log" >&2; fail "jalv.gtk3 exited"; }
+    sleep 0.1
+  done
+  [[ -n "$editor" ]] || { xwininfo -root -tree >&2; cat "$log" >&2; fail "no 277x93 editor window"; }
+  # Two redraws of the editor's 30 ms timer, and the host's port updates, at least.
+  sleep 1
+}
 
 snapshot() { xwd -silent -id "$editor" | tail -c +2000 | md5sum | cut -d' ' -f1; }
+
+# The dials follow the host's port values: a preset that jalv loads at the start
+# (Hard Flange: Stages 4) shows another panel than the defaults (Stages 5).
+start_jalv "$work/jalv-preset.log" --preset urn:hollowmere:quiverline#preset-hard-flange
+preset=$(snapshot)
+kill "$jalv"
+wait "$jalv" 2>/dev/null || true
+for _ in $(seq 50); do xwininfo -root -tree | grep -q " 277x93+" || break; sleep 0.1; done
+
+start_jalv "$work/jalv.log"
+echo "jalv_ui: the editor is embedded as window $editor"
 # Drawn: the window holds more than one colour.
 colours=$(xwd -silent -id "$editor" | tail -c 100000 | od -An -tx4 -v | tr ' ' '\n' | sort -u | wc -l)
 [[ "$colours" -gt 8 ]] || fail "the editor window shows $colours colours: nothing drawn"
 before=$(snapshot)
 xwd -silent -id "$editor" -out "$work/before.xwd"
+[[ "$before" != "$preset" ]] || fail "the editor shows the same panel for the defaults and for Hard Flange"
+echo "jalv_ui: the dials follow the host's preset"
 
 if grep -q "factory_grain = 0.000000" "$work/jalv.log"; then fail "the factory grain length is 0 before any edit"; fi
 # Drag the Granularity dial (the right one) up by 120 pixels.
