@@ -23,6 +23,8 @@ packages=(
   libxcb1-dev libfreetype-dev libpng-dev fonts-liberation2
   # quiverline-render's audio files.
   libsndfile1-dev
+  # The LV2 bundle's headers.
+  lv2-dev
   libbenchmark-dev
 )
 if [[ $with_tests -eq 1 ]]; then
@@ -41,6 +43,10 @@ if [[ $with_tests -eq 1 ]]; then
     valgrind clang libclang-rt-14-dev
     # A decimal-comma locale, compiled by a test with localedef.
     locales
+    # The LV2 bundle in real hosts: the validators, the lilv tools (lv2ls, lv2info,
+    # lv2apply), ecasound, Ardour 7 (ardour7-lua), and jalv under a dummy JACK server,
+    # its window found, pictured and dragged with the X11 utilities and xdotool.
+    sordi serdi lilv-utils ecasound ardour jalv jackd2 x11-utils x11-apps xdotool
   )
 fi
 

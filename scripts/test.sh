@@ -3,7 +3,8 @@
 #  1. build-test/: RelWithDebInfo with AddressSanitizer and UndefinedBehaviorSanitizer,
 #     the whole CTest suite (including the JUCE host under Xvfb);
 #  2. build-tsan/: ThreadSanitizer, building and running only the tests labelled "tsan";
-#  3. build-release/: a plain Release bundle under pluginval and valgrind (scripts/validate.sh);
+#  3. build-release/: a plain Release bundle under pluginval and valgrind (scripts/validate.sh),
+#     and the LV2 bundle in the hosts that cannot load a sanitized library (label lv2);
 #  4. build-fuzz/: the libFuzzer targets, a fixed number of inputs each (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +36,10 @@ fi
 
 echo "== Release bundle: pluginval and the exit-order host under valgrind (build-release/)"
 bash scripts/validate.sh
+
+echo "== the LV2 bundle in Ardour and jalv, without sanitizers (build-release/): tests labelled lv2"
+cmake --build --preset validate -j"$jobs" --target quiverline_lv2 lv2_instance_test lv2_state_sound
+ctest --test-dir build-release -L lv2 -j1
 
 echo "== fuzz targets, a fixed number of inputs each (build-fuzz/)"
 bash scripts/fuzz.sh --runs 20000

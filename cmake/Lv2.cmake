@@ -1,0 +1,62 @@
+# The LV2 bundle <build>/Quiverline.lv2: the plug-in's data files and the DSP library
+# quiverline.so, which exports only lv2_descriptor. The adapter (lv2/) speaks the
+# framework's interfaces and is linked with the product, never with a VST3 target.
+pkg_check_modules(LV2 REQUIRED lv2)
+
+set(QUIVERLINE_LV2_DIR "$ENV{HOME}/.lv2" CACHE PATH "Folder the LV2 bundle is installed into")
+set(QUIVERLINE_LV2_BUNDLE ${CMAKE_BINARY_DIR}/Quiverline.lv2)
+set(QUIVERLINE_LV2_DSP quiverline.so)
+set(QUIVERLINE_LV2_UI quiverline_ui.so)
+
+file(GLOB QUIVERLINE_LV2_ADAPTER_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/lv2/*.cpp)
+add_library(quiverline_lv2_adapter STATIC ${QUIVERLINE_LV2_ADAPTER_SOURCES})
+target_include_directories(quiverline_lv2_adapter PUBLIC ${PROJECT_SOURCE_DIR} ${LV2_INCLUDE_DIRS})
+target_compile_options(quiverline_lv2_adapter PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
+target_link_libraries(quiverline_lv2_adapter PUBLIC quiverline_framework PkgConfig::XCB)
+quiverline_warnings(quiverline_lv2_adapter)
+
+add_library(quiverline_lv2 MODULE ${PROJECT_SOURCE_DIR}/lv2/quiverline/main.cpp
+            ${PROJECT_SOURCE_DIR}/lv2/quiverline/description.cpp)
+set_target_properties(quiverline_lv2 PROPERTIES
+  PREFIX ""
+  OUTPUT_NAME quiverline
+  LIBRARY_OUTPUT_DIRECTORY ${QUIVERLINE_LV2_BUNDLE}
+  C_VISIBILITY_PRESET hidden
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON
+  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/lv2/exports.map)
+target_link_libraries(quiverline_lv2 PRIVATE
+  quiverline_lv2_adapter quiverline_product
+  -Wl,--version-script=${PROJECT_SOURCE_DIR}/lv2/exports.map
+  -Wl,--no-undefined
+  # As the VST3 module: never unmapped, since its static state is never destroyed.
+  -Wl,-z,nodelete)
+quiverline_warnings(quiverline_lv2)
+
+# The UI library: the product's editor as an ui:X11UI. It makes a processor of its own
+# for the editor and never reaches the DSP library's instances.
+add_library(quiverline_lv2_ui MODULE ${PROJECT_SOURCE_DIR}/lv2/quiverline/ui_main.cpp
+            ${PROJECT_SOURCE_DIR}/lv2/quiverline/description.cpp)
+set_target_properties(quiverline_lv2_ui PROPERTIES
+  PREFIX ""
+  OUTPUT_NAME quiverline_ui
+  LIBRARY_OUTPUT_DIRECTORY ${QUIVERLINE_LV2_BUNDLE}
+  C_VISIBILITY_PRESET hidden
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON
+  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/lv2/ui-exports.map)
+target_link_libraries(quiverline_lv2_ui PRIVATE
+  quiverline_lv2_adapter quiverline_product
+  -Wl,--version-script=${PROJECT_SOURCE_DIR}/lv2/ui-exports.map
+  -Wl,--no-undefined
+  -Wl,-z,nodelete)
+quiverline_warnings(quiverline_lv2_ui)
+# Building the plug-in builds its whole bundle.
+add_dependencies(quiverline_lv2 quiverline_lv2_ui)
+
+configure_file(${PROJECT_SOURCE_DIR}/lv2/quiverline/manifest.ttl.in ${QUIVERLINE_LV2_BUNDLE}/manifest.ttl @ONLY)
+foreach(ttl IN ITEMS quiverline.ttl presets.ttl)
+  configure_file(${PROJECT_SOURCE_DIR}/lv2/quiverline/${ttl} ${QUIVERLINE_LV2_BUNDLE}/${ttl} COPYONLY)
+endforeach()
+
+install(DIRECTORY ${QUIVERLINE_LV2_BUNDLE} DESTINATION ${QUIVERLINE_LV2_DIR} USE_SOURCE_PERMISSIONS)

@@ -1,0 +1,90 @@
+// One LV2 instance: the product's processor, the ports the host connected, the
+// value each control port had when the instance last looked at it ("seen"), and the
+// process context the processor runs in.
+//
+// A control port counts as an edit only when its value differs from the seen one,
+// so a host that leaves its ports alone never disturbs what the processor holds
+// (the startup overrides, a program's factory values, a restored state). Before the
+// first run the instance has seen every parameter's default; after a state load, the
+// restored values.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "lv2/features.hpp"
+#include "lv2/plugin.hpp"
+#include "lv2/programs.hpp"
+#include "pkg/errors/errors.hpp"
+#include "pkg/framework/param/registry.hpp"
+#include "pkg/framework/plugin/processor.hpp"
+#include "pkg/framework/process/context.hpp"
+
+namespace marlin::lv2 {
+
+class Instance {
+ public:
+  // Any thread (the host's instantiation). Null and the reason when the processor
+  // cannot be made or refuses the sample rate.
+  static errors::Result<std::unique_ptr<Instance>> New(const PluginDescription& description, double sampleRate,
+                                                       const HostFeatures& host);
+
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  const HostFeatures& Host() const { return host_; }
+  uint32_t PortCount() const {
+    return kFirstControlPort + static_cast<uint32_t>(controls_.size() + outputPorts_.size());
+  }
+
+  // Audio thread class. False for an index the plug-in does not have.
+  bool ConnectPort(uint32_t port, void* data);
+  // Instantiation thread class.
+  void Activate();
+  void Deactivate();
+  // Audio thread: the port changes, then n samples. Allocates nothing.
+  void Run(uint32_t n);
+
+  // Instantiation thread class (never during Run): the whole state as the VST3
+  // component saves it, and its load, which changes nothing when refused.
+  errors::Result<std::vector<uint8_t>> SaveState();
+  errors::Error RestoreState(std::span<const uint8_t> bytes);
+
+ private:
+  struct controlPort {
+    framework::param::Parameter* param = nullptr;
+    const float* data = nullptr;
+    float seen = 0;
+    bool program = false;
+  };
+
+  Instance() = default;
+  // Applies the ports that changed since the last look, the program first.
+  void applyPortChanges();
+  void applyChange(controlPort& port, float value);
+  void runAudio(uint32_t n);
+  void markSeenFromParameters();
+
+  HostFeatures host_;
+  std::unique_ptr<framework::plugin::Processor> processor_;
+  std::shared_ptr<framework::param::Registry> registry_;
+  framework::plugin::AutomationParameterProcessor* automation_ = nullptr;
+  std::unique_ptr<Programs> programs_;
+  std::unique_ptr<framework::process::Context> ctx_;
+  int32_t maxBlock_ = 0;
+  std::array<float*, kAudioInputs + kAudioOutputs> audio_{};
+  std::array<framework::process::Channel, kAudioInputs> inputs_{};
+  std::array<framework::process::Channel, kAudioOutputs> outputs_{};
+  std::vector<controlPort> controls_;
+  struct outputPort {
+    const std::function<float(const framework::plugin::Processor&)>* read = nullptr;
+    float* data = nullptr;
+  };
+  std::vector<outputPort> outputPorts_;
+};
+
+}  // namespace marlin::lv2

@@ -1,0 +1,45 @@
+// What a product tells the LV2 adapter about one plug-in: its URI, how to make its
+// processor, and which parameter each control input port carries. The audio ports
+// come first, stereo in (0, 1) and stereo out (2, 3); the control inputs follow in
+// the order given, as the bundle's .ttl lists them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "pkg/framework/plugin/processor.hpp"
+
+namespace marlin::lv2 {
+
+inline constexpr uint32_t kAudioInputs = 2;
+inline constexpr uint32_t kAudioOutputs = 2;
+inline constexpr uint32_t kFirstControlPort = kAudioInputs + kAudioOutputs;
+
+struct PluginDescription {
+  const char* URI = nullptr;
+  // Any thread the host instantiates on. Null or a throw: the instance is refused.
+  std::function<std::unique_ptr<framework::plugin::Processor>()> CreateProcessor;
+  // Parameter ID per control input port, in port order. The processor's factory
+  // program parameter, when it has one, is among them.
+  std::vector<uint32_t> ControlPorts;
+  // Control output ports, after the inputs: each reads one value off the processor at
+  // the end of a run (audio thread: no allocation, no lock), for example to show a UI
+  // what only the processor knows.
+  std::vector<std::function<float(const framework::plugin::Processor&)>> OutputPorts;
+  // The state property the whole state is saved under.
+  const char* StateKey = nullptr;
+};
+
+// What the adapter's UI side needs: the plug-in's description (its ports, and the
+// processor it makes for the editor's own use), the UI's URI, and how an output
+// port's value reaches that processor.
+struct UIDescription {
+  const PluginDescription* Plugin = nullptr;
+  const char* URI = nullptr;
+  // UI thread. output is the index among the output ports.
+  std::function<void(framework::plugin::Processor&, size_t output, float value)> OutputPortEvent;
+};
+
+}  // namespace marlin::lv2
