@@ -15,21 +15,14 @@ class factoryProgramRules final : public Programs {
   uint32_t ParameterID() const override { return rules_->List().ParameterID; }
 
   // The LV2 instance applies programs on the audio thread only (Run), so the rules'
-  // one-thread-at-a-time condition holds without a selection word.
-  bool Apply(int32_t index) override {
-    framework::param::Parameter* selector = rules_->Parameter();
-    const double before = selector->GetPlain();
-    rules_->ApplyIndex(index);
-    if (selector->GetPlain() == before) return false;
-    // A program stands where a state load would: values equal to what it set are
-    // echoes, not edits, so a preset that sends the program's own values keeps the
-    // program's factory grain length.
-    registry_->SetRestoredWindow(true);
-    return true;
-  }
+  // one-thread-at-a-time condition holds without a selection word. The rules open
+  // the echo window, so a preset that sends the program's own values keeps the
+  // program's factory grain length.
+  bool Apply(int32_t index) override { return rules_->ApplyIndex(index); }
 
  private:
   std::unique_ptr<framework::plugin::FactoryProgramRules> rules_;
+  // The rules reach the registry through a plain pointer: this keeps it alive.
   std::shared_ptr<framework::param::Registry> registry_;
 };
 
