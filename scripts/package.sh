@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package quiverline_<version>_amd64.deb from a Release build made
+# Installs the build dependencies and builds the Debian package
+# quiverline_<version>_amd64.deb from a Release build made
 # for the system-wide folders (the "package" preset, build-package/):
 #   /usr/lib/vst3/Quiverline.vst3   the VST3 bundle, with its moduleinfo.json
 #   /usr/lib/lv2/Quiverline.lv2     the LV2 bundle, whenever the build made one
@@ -24,10 +25,7 @@ done
 mkdir -p "$output"
 output=$(cd "$output" && pwd)
 
-for tool in dpkg-deb dpkg-shlibdeps help2man strip; do
-  command -v "$tool" >/dev/null ||
-    { echo "package.sh: $tool is missing (scripts/setup-deps.sh --test installs it)" >&2; exit 1; }
-done
+bash scripts/setup-deps.sh --package
 
 build=build-package
 cmake --preset package >/dev/null

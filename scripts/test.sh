@@ -4,7 +4,9 @@
 #     the whole CTest suite (including the JUCE host under Xvfb);
 #  2. build-tsan/: ThreadSanitizer, building and running only the tests labelled "tsan";
 #  3. build-release/: a plain Release bundle under pluginval and valgrind (scripts/validate.sh);
-#  4. build-fuzz/: the libFuzzer targets, a fixed number of inputs each (scripts/fuzz.sh).
+#  4. build-fuzz/: the libFuzzer targets, a fixed number of inputs each (scripts/fuzz.sh);
+#  5. build-package/: the Debian package, linted, installed into a scratch root and
+#     run from there (scripts/package-test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -67,5 +69,8 @@ bash scripts/validate.sh
 
 echo "== fuzz targets, a fixed number of inputs each (build-fuzz/)"
 bash scripts/fuzz.sh --runs 20000
+
+echo "== Debian package: lintian, its files, installed into a scratch root (build-package/)"
+bash scripts/package-test.sh
 
 echo "== all tests passed after $((SECONDS - start)) s"
