@@ -56,8 +56,8 @@ trap 'rm -rf "$expected" "$actual" "$scratch"' EXIT
   if [[ -d $build/Quiverline.lv2 ]]; then
     [[ -f $build/Quiverline.lv2/manifest.ttl ]] || fail "$build/Quiverline.lv2 has no manifest.ttl"
     echo "drwxr-xr-x root/root ./usr/lib/lv2/"
-    (cd "$build" && find Quiverline.lv2 -type d -printf 'drwxr-xr-x root/root ./usr/lib/lv2/%p/\n')
-    (cd "$build" && find Quiverline.lv2 -type f -printf -- '-rw-r--r-- root/root ./usr/lib/lv2/%p\n')
+    (cd "$build" && find Quiverline.lv2 -type d) | sed 's|^|drwxr-xr-x root/root ./usr/lib/lv2/|; s|$|/|'
+    (cd "$build" && find Quiverline.lv2 -type f) | sed 's|^|-rw-r--r-- root/root ./usr/lib/lv2/|'
   fi
 } | sort >"$expected"
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort >"$actual"
