@@ -116,12 +116,13 @@ std::string HelpText(const std::vector<std::string>& bundleSearch) {
   for (size_t i = 0; i < bundleSearch.size(); ++i) {
     places += (i == 0 ? " " : i + 1 == bundleSearch.size() ? " and " : ", ") + bundleSearch[i];
   }
+  constexpr size_t kWidth = 80 - 23;  // right of the options' column, within 80
   std::string wrapped, line;
   for (size_t begin = 0; begin < places.size();) {
     size_t end = places.find(' ', begin);
     if (end == std::string::npos) end = places.size();
     std::string word = places.substr(begin, end - begin);
-    if (!line.empty() && line.size() + 1 + word.size() > 57) {
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
       wrapped += line + "\n                       ";
       line.clear();
     }
