@@ -89,8 +89,8 @@ dpkg_root=(dpkg --root="$root" --log=/dev/null)
 [[ $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Status}' quiverline) == installed ]] ||
   fail "dpkg does not list quiverline as installed in the scratch root"
 
-for elf in "$root/usr/bin/quiverline-render" "$root"/usr/lib/vst3/Quiverline.vst3/Contents/x86_64-linux/*.so \
-           $(find "$root/usr/lib" -path '*/Quiverline.lv2/*' -name '*.so'); do
+mapfile -t elves < <(find "$root/usr/lib" -type f -name '*.so')
+for elf in "$root/usr/bin/quiverline-render" "${elves[@]}"; do
   readelf -S -W "$elf" | grep -q ' \.symtab ' && fail "$elf is not stripped"
 done
 

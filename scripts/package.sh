@@ -89,8 +89,9 @@ install -m 0644 "$packaging/copyright" "$root/usr/share/doc/quiverline/copyright
 install -m 0644 "$packaging/lintian-overrides" "$root/usr/share/lintian/overrides/quiverline"
 chmod 0644 "$root"/usr/share/man/man1/* "$root"/usr/share/doc/quiverline/*
 
-depends=$(cd "$work" && dpkg-shlibdeps -O -e"${root#"$work"/}/usr/bin/quiverline-render" \
-  $(printf -- '-e%s ' "${libraries[@]#"$work"/}") | sed -n 's/^shlibs:Depends=//p')
+elves=(-e"${root#"$work"/}/usr/bin/quiverline-render")
+for library in "${libraries[@]}"; do elves+=(-e"${library#"$work"/}"); done
+depends=$(cd "$work" && dpkg-shlibdeps -O "${elves[@]}" | sed -n 's/^shlibs:Depends=//p')
 if [[ -z "$depends" ]]; then
   echo "package.sh: dpkg-shlibdeps found no dependencies" >&2
   exit 1
