@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs what building Quiverline needs on Debian 12; with --test also what the
 # test suite needs (GoogleTest, nlohmann-json, the JUCE host's modules and
-# libraries, Xvfb).
+# libraries, Xvfb, and lintian and lv2ls for the package's test); with --package
+# what scripts/package.sh needs besides the build (dpkg-shlibdeps, help2man).
 # Packages already installed are left alone, and apt is not touched at all when
 # nothing is missing.
 set -euo pipefail
 
-usage() { echo "usage: $0 [--test]" >&2; exit 2; }
+usage() { echo "usage: $0 [--test] [--package]" >&2; exit 2; }
 
 with_tests=0
+with_package=0
 for arg in "$@"; do
   case "$arg" in
-    --test) with_tests=1 ;;
+    --test) with_tests=1; with_package=1 ;;
+    --package) with_package=1 ;;
     *) usage ;;
   esac
 done
@@ -47,7 +50,13 @@ if [[ $with_tests -eq 1 ]]; then
     # lv2apply), ecasound, Ardour 7 (ardour7-lua), and jalv under a dummy JACK server,
     # its window found, pictured and dragged with the X11 utilities and xdotool.
     sordi serdi lilv-utils ecasound ardour jalv jackd2 x11-utils x11-apps xdotool
+    # The package's test: lintian.
+    lintian
   )
+fi
+if [[ $with_package -eq 1 ]]; then
+  # scripts/package.sh: dpkg-shlibdeps and the manual page made from --help.
+  packages+=(dpkg-dev help2man)
 fi
 
 missing=()

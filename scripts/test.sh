@@ -5,7 +5,9 @@
 #  2. build-tsan/: ThreadSanitizer, building and running only the tests labelled "tsan";
 #  3. build-release/: a plain Release bundle under pluginval and valgrind (scripts/validate.sh),
 #     and the LV2 bundle in the hosts that cannot load a sanitized library (label lv2);
-#  4. build-fuzz/: the libFuzzer targets, a fixed number of inputs each (scripts/fuzz.sh).
+#  4. build-fuzz/: the libFuzzer targets, a fixed number of inputs each (scripts/fuzz.sh);
+#  5. build-package/: the Debian package, linted, installed into a scratch root and
+#     run from there (scripts/package-test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,5 +45,8 @@ ctest --test-dir build-release -L lv2 -j1
 
 echo "== fuzz targets, a fixed number of inputs each (build-fuzz/)"
 bash scripts/fuzz.sh --runs 20000
+
+echo "== Debian package: lintian, its files, installed into a scratch root (build-package/)"
+bash scripts/package-test.sh
 
 echo "== all tests passed after $((SECONDS - start)) s"

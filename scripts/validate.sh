@@ -7,8 +7,9 @@
 #     from a static destructor after main returned) under valgrind, with its own
 #     Xvfb: no invalid read or write.
 # pluginval loads the bundle into its own process, which has no sanitizer runtime,
-# so this bundle is built without sanitizers. pluginval itself is built once per
-# machine by ../shared/tools/pluginval/build.sh.
+# so this bundle is built without sanitizers. pluginval is the program PLUGINVAL
+# names, else the one ../shared/tools/pluginval/build.sh builds once per machine;
+# without either, the pluginval runs are skipped with a note.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +31,17 @@ cmake --preset validate >/dev/null
 cmake --build --preset validate -j"$jobs" --target Quiverline exit_order_host
 bundle=$PWD/build-release/Quiverline.vst3
 
-pluginval=$(bash ../shared/tools/pluginval/build.sh)
+# pluginval: PLUGINVAL when set, else built by the sibling ../shared folder; a clone
+# without either runs every other step and says how to add pluginval.
+pluginval=
+if [[ -n "${PLUGINVAL:-}" ]]; then
+  [[ -x "$PLUGINVAL" ]] || { echo "validate.sh: PLUGINVAL=$PLUGINVAL is not an executable file" >&2; exit 1; }
+  pluginval=$PLUGINVAL
+elif [[ -f ../shared/tools/pluginval/build.sh ]]; then
+  pluginval=$(bash ../shared/tools/pluginval/build.sh)
+else
+  echo "validate.sh: skipping pluginval: PLUGINVAL is not set and ../shared/tools/pluginval/build.sh does not exist; set PLUGINVAL=/path/to/pluginval to run it"
+fi
 logs=build-release/pluginval
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -55,6 +66,8 @@ validate() {
   fi
 }
 
+# The pluginval runs, when there is a pluginval (see above).
+if [[ -n "$pluginval" ]]; then
 echo "== pluginval, strictness 10"
 validate in-order
 for seed in "${seeds[@]}"; do
@@ -63,6 +76,7 @@ done
 echo "== pluginval, strictness 10, with the editor tests"
 validate gui-in-order
 validate gui-seed-1 --repeat 3 --randomise --random-seed 1
+fi
 
 echo "== exit-order host under valgrind"
 command -v valgrind >/dev/null || { echo "validate.sh: valgrind is missing (scripts/setup-deps.sh --test)" >&2; exit 1; }

@@ -1,7 +1,8 @@
 // quiverline-render run as a user runs it: its output against the same render made
 // through the dlopen host, bit for bit; every kind of bad input answered with a
 // message, a documented exit status and no file under the output's name; a killed
-// render; the progress bar on a terminal and nowhere else.
+// render; the progress bar on a terminal and nowhere else; where it finds the bundle
+// when installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,9 +13,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -29,6 +32,10 @@ namespace fs = std::filesystem;
 
 const std::string kTool = QUIVERLINE_RENDER_TOOL;
 const std::string kBundle = QUIVERLINE_BUNDLE;
+// Where an installed tool finds the bundle after ~/.vst3: the system-wide folder,
+// then the folder this build installs the bundle into.
+const std::string kSystemBundle = "/usr/lib/vst3/Quiverline.vst3";
+const std::string kConfiguredBundle = QUIVERLINE_INSTALLED_BUNDLE;
 
 // Quiverline's parameter IDs, as its parameter list reports them.
 constexpr ParamID kSemitones = 0, kGranularity = 1, kStages = 2, kMix = 3, kProgram = 4;
@@ -412,6 +419,82 @@ TEST_F(RenderTool, DemoRendersFourSecondsOfAudibleStereo) {
     EXPECT_GT(peak, 0.05f) << "channel " << ch;
     EXPECT_LT(peak, 1.0f) << "channel " << ch;
   }
+}
+
+// An environment variable set for one test and put back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(RenderTool, InstalledItFindsTheBundleInHomeBeforeTheSystemFolderUnlessGivenOne) {
+  // The installed layout: the program in a folder without a bundle beside it.
+  fs::create_directories(dir / "bin");
+  fs::copy_file(kTool, dir / "bin" / "quiverline-render");
+  const std::string tool = Path("bin/quiverline-render");
+  fs::create_directories(dir / "home");
+  ScopedEnv home("HOME", Path("home"));
+  const std::string userBundle = Path("home/.vst3/Quiverline.vst3");
+
+  // Nothing in ~/.vst3: the system folder, then the build's own install folder.
+  ToolRun none = RunTool(tool, {"--list"});
+  if (fs::exists(kSystemBundle) || fs::exists(kConfiguredBundle)) {
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_NE(none.out.find("Semitones"), std::string::npos) << none.out;
+  } else {
+    EXPECT_EQ(none.exitCode, 4);
+    size_t user = none.err.find("\"" + userBundle + "\"");
+    size_t system = none.err.find("\"" + kSystemBundle + "\"");
+    EXPECT_NE(none.err.find("found no plug-in bundle at \"" + Path("bin/Quiverline.vst3") + "\""), std::string::npos)
+        << none.err;
+    ASSERT_NE(user, std::string::npos) << none.err;
+    ASSERT_NE(system, std::string::npos) << none.err;
+    EXPECT_LT(user, system) << none.err;
+    EXPECT_NE(none.err.find("give --bundle PATH"), std::string::npos) << none.err;
+  }
+
+  // A user's copy is taken.
+  fs::create_directories(dir / "home" / ".vst3");
+  fs::create_directory_symlink(kBundle, userBundle);
+  ToolRun user = RunTool(tool, {"--demo", Path("demo.wav"), "--quiet"});
+  ASSERT_EQ(user.exitCode, 0) << user.err;
+  EXPECT_EQ(ReadAudio(Path("demo.wav")).Frames(), 4 * 48000);
+
+  // It is taken even when it does not load, whatever the system folder holds: the
+  // message names the copy the user has to mend.
+  fs::remove(userBundle);
+  fs::create_directories(fs::path(userBundle) / "Contents" / "x86_64-linux");
+  std::ofstream(fs::path(userBundle) / "Contents" / "x86_64-linux" / "Quiverline.so") << "not a library\n";
+  ToolRun broken = RunTool(tool, {"--list"});
+  EXPECT_EQ(broken.exitCode, 4);
+  EXPECT_NE(broken.err.find("cannot load the bundle \"" + userBundle + "\": dlopen"), std::string::npos) << broken.err;
+
+  // --bundle wins over every place looked at.
+  ToolRun given = RunTool(tool, {"--list", "--bundle", kBundle});
+  EXPECT_EQ(given.exitCode, 0) << given.err;
+
+  // The help text shows the order with ~ rather than this user's folder.
+  ToolRun help = RunTool(tool, {"--help"});
+  size_t inHome = help.out.find("~/.vst3/Quiverline.vst3");
+  size_t inSystem = help.out.find(kSystemBundle);
+  ASSERT_NE(inHome, std::string::npos) << help.out;
+  ASSERT_NE(inSystem, std::string::npos) << help.out;
+  EXPECT_LT(inHome, inSystem);
+  EXPECT_EQ(help.out.find(Path("home")), std::string::npos) << help.out;
 }
 
 TEST_F(RenderTool, HelpAndVersion) {

@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/render/automation.hpp"
+#include "tools/render/bundle.hpp"
 #include "tools/render/failure.hpp"
 #include "tools/render/options.hpp"
 #include "tools/render/output.hpp"
@@ -27,18 +27,6 @@ bool quiet = false;
 void say(const std::string& message) { std::fprintf(stderr, "quiverline-render: %s\n", message.c_str()); }
 void warn(const std::string& message) {
   if (!quiet) say("warning: " + message);
-}
-
-// The bundle next to the program (a build tree), else where the build installs it.
-std::string defaultBundle() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    fs::path beside = self.parent_path() / QUIVERLINE_BUNDLE_NAME;
-    if (fs::is_directory(beside, ec)) return beside.string();
-  }
-  return QUIVERLINE_INSTALLED_BUNDLE;
 }
 
 void list(const HostedPlugin& plugin) {
@@ -87,7 +75,7 @@ std::vector<Change> optionChanges(const Options& o, const HostedPlugin& plugin) 
 int run(int argc, char** argv) {
   Options o = ParseOptions(argc - 1, argv + 1);
   if (o.help) {
-    std::fputs(HelpText(defaultBundle()).c_str(), stdout);
+    std::fputs(HelpText(BundleSearchText()).c_str(), stdout);
     return kExitOk;
   }
   if (o.version) {
@@ -96,7 +84,7 @@ int run(int argc, char** argv) {
   }
   quiet = o.quiet;
 
-  HostedPlugin plugin(o.bundle ? *o.bundle : defaultBundle());
+  HostedPlugin plugin(o.bundle ? *o.bundle : FindBundle());
   if (o.list) {
     list(plugin);
     return kExitOk;

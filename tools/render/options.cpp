@@ -109,10 +109,30 @@ Options ParseOptions(int argc, const char* const* argv) {
   return o;
 }
 
-std::string HelpText(const std::string& defaultBundle) {
+std::string HelpText(const std::vector<std::string>& bundleSearch) {
+  // The places as one sentence, wrapped under the option's description: help2man
+  // joins the lines of a description into one paragraph anyway.
+  std::string places = "the bundle to load; by default the first that exists of";
+  for (size_t i = 0; i < bundleSearch.size(); ++i) {
+    places += (i == 0 ? " " : i + 1 == bundleSearch.size() ? " and " : ", ") + bundleSearch[i];
+  }
+  constexpr size_t kWidth = 80 - 23;  // right of the options' column, within 80
+  std::string wrapped, line;
+  for (size_t begin = 0; begin < places.size();) {
+    size_t end = places.find(' ', begin);
+    if (end == std::string::npos) end = places.size();
+    std::string word = places.substr(begin, end - begin);
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+      wrapped += line + "\n                       ";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    begin = end + 1;
+  }
+  wrapped += line + "\n";
   return "Usage: quiverline-render IN OUT [OPTIONS]\n"
-         "       quiverline-render --demo OUT [OPTIONS]\n"
-         "       quiverline-render --list [--bundle PATH]\n"
+         "  or:  quiverline-render --demo OUT [OPTIONS]\n"
+         "  or:  quiverline-render --list [--bundle PATH]\n"
          "\n"
          "Renders the audio file IN through the Quiverline pitch shifter into OUT. The plug-in is\n"
          "loaded from its VST3 bundle and driven through its VST3 interfaces, as a host does.\n"
@@ -134,10 +154,8 @@ std::string HelpText(const std::string& defaultBundle) {
          " (default 512)\n"
          "  --format TYPE[:ENC]  output file type (wav, flac, aiff, ...) and encoding\n"
          "                       (pcm16, pcm24, pcm32, float, double, ...), e.g. flac:pcm24\n"
-         "  --bundle PATH        the plug-in bundle to load\n"
-         "                       (default: " +
-         defaultBundle +
-         ")\n"
+         "  --bundle PATH        " +
+         wrapped +
          "  --demo               render a short built-in phrase instead of IN\n"
          "  --list               list the plug-in's parameters and programs, then exit\n"
          "  -q, --quiet          no progress bar and no warnings\n"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quiverline::render {
 
@@ -34,7 +35,7 @@ inline constexpr int32_t kMaxBlock = 65536;
 // With --help or --version nothing else is checked.
 Options ParseOptions(int argc, const char* const* argv);
 
-std::string HelpText(const std::string& defaultBundle);
+std::string HelpText(const std::vector<std::string>& bundleSearch);
 std::string VersionText();
 
 }  // namespace quiverline::render
