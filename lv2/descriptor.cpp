@@ -6,8 +6,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "lv2/instance.hpp"
 
@@ -32,6 +34,9 @@ struct handle {
   std::unique_ptr<Instance> instance;
   LV2_URID stateKey = 0;
   LV2_URID chunkType = 0;
+  LV2_URID seenKey = 0;
+  LV2_URID vectorType = 0;
+  LV2_URID floatType = 0;
 };
 
 Instance* instanceOf(LV2_Handle h) { return h ? static_cast<handle*>(h)->instance.get() : nullptr; }
@@ -55,6 +60,11 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double sampleRate, cons
     if (host.Map) {
       h->stateKey = host.Map->map(host.Map->handle, description->StateKey);
       h->chunkType = host.Map->map(host.Map->handle, LV2_ATOM__Chunk);
+      if (description->SeenPortsKey) {
+        h->seenKey = host.Map->map(host.Map->handle, description->SeenPortsKey);
+        h->vectorType = host.Map->map(host.Map->handle, LV2_ATOM__Vector);
+        h->floatType = host.Map->map(host.Map->handle, LV2_ATOM__Float);
+      }
     }
     return h.release();
   } catch (const std::exception& e) {
@@ -102,7 +112,33 @@ void cleanup(LV2_Handle h) noexcept {
   }
 }
 
-// Instantiation thread class: the whole state as one chunk property.
+// The seen port values as the body of an atom:Vector of atom:Float, the portable form
+// hosts know how to write out and read back.
+std::vector<uint8_t> seenVector(const handle& self, const std::vector<float>& seen) {
+  const LV2_Atom_Vector_Body head{static_cast<uint32_t>(sizeof(float)), self.floatType};
+  std::vector<uint8_t> body(sizeof head + seen.size() * sizeof(float));
+  std::memcpy(body.data(), &head, sizeof head);
+  if (!seen.empty()) std::memcpy(body.data() + sizeof head, seen.data(), seen.size() * sizeof(float));
+  return body;
+}
+
+// The floats of an atom:Vector of atom:Float body, or why it is not one.
+errors::Result<std::vector<float>> readSeenVector(const handle& self, const void* data, size_t size, uint32_t type) {
+  if (type != self.vectorType) return {{}, errors::New("not an atom:Vector")};
+  LV2_Atom_Vector_Body head{};
+  if (size < sizeof head) return {{}, errors::New("a vector too short for its header")};
+  std::memcpy(&head, data, sizeof head);
+  if (head.child_type != self.floatType || head.child_size != sizeof(float)) {
+    return {{}, errors::New("not a vector of atom:Float")};
+  }
+  if ((size - sizeof head) % sizeof(float) != 0) return {{}, errors::New("a vector cut inside a value")};
+  std::vector<float> seen((size - sizeof head) / sizeof(float));
+  if (!seen.empty()) std::memcpy(seen.data(), static_cast<const uint8_t*>(data) + sizeof head, size - sizeof head);
+  return {std::move(seen), {}};
+}
+
+// Instantiation thread class: the whole state as one chunk property, and the seen port
+// values beside it.
 LV2_State_Status saveState(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle storeHandle,
                            uint32_t /*flags*/, const LV2_Feature* const* /*features*/) noexcept {
   auto* self = static_cast<handle*>(h);
@@ -112,12 +148,19 @@ LV2_State_Status saveState(LV2_Handle h, LV2_State_Store_Function store, LV2_Sta
       LogError(self->instance->Host(), "save state: the host gave no urid:map");
       return LV2_STATE_ERR_NO_FEATURE;
     }
+    // The seen values first: a port edit that lands between the two reads then shows
+    // in the state and as an edit on reload, rather than as seen and never applied.
+    const std::vector<float> seen = self->instance->SeenPorts();
     auto bytes = self->instance->SaveState();
     if (bytes.err) {
       LogError(self->instance->Host(), bytes.err.Message());
       return LV2_STATE_ERR_UNKNOWN;
     }
-    return store(storeHandle, self->stateKey, bytes.value.data(), bytes.value.size(), self->chunkType,
+    const auto status = store(storeHandle, self->stateKey, bytes.value.data(), bytes.value.size(), self->chunkType,
+                              LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    if (status != LV2_STATE_SUCCESS || !self->seenKey) return status;
+    const std::vector<uint8_t> body = seenVector(*self, seen);
+    return store(storeHandle, self->seenKey, body.data(), body.size(), self->vectorType,
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
   } catch (const std::exception& e) {
     LogError(self->instance->Host(), std::string("save state: ") + e.what());
@@ -127,7 +170,9 @@ LV2_State_Status saveState(LV2_Handle h, LV2_State_Store_Function store, LV2_Sta
   }
 }
 
-// Instantiation thread class. A refused state changes nothing.
+// Instantiation thread class. A refused state changes nothing. The seen port values are
+// an addition to the state, not part of it: when they are missing or unusable the
+// state still loads, with its restored values as the seen ones.
 LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle retrieveHandle,
                               uint32_t /*flags*/, const LV2_Feature* const* /*features*/) noexcept {
   auto* self = static_cast<handle*>(h);
@@ -147,7 +192,25 @@ LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve
       LogError(self->instance->Host(), "restore state: the Quiverline property is not an atom:Chunk");
       return LV2_STATE_ERR_BAD_TYPE;
     }
-    auto err = self->instance->RestoreState(std::span<const uint8_t>(static_cast<const uint8_t*>(data), size));
+    std::vector<float> seen;
+    bool haveSeen = false;
+    size_t seenSize = 0;
+    uint32_t seenType = 0;
+    const void* seenData = self->seenKey ? retrieve(retrieveHandle, self->seenKey, &seenSize, &seenType, &valueFlags)
+                                         : nullptr;
+    if (seenData) {
+      auto read = readSeenVector(*self, seenData, seenSize, seenType);
+      errors::Error bad = read.err ? read.err : self->instance->CheckSeenPorts(read.value);
+      if (bad) {
+        LogError(self->instance->Host(), "restore state: the seen port values are ignored: " + bad.Message());
+      } else {
+        seen = std::move(read.value);
+        haveSeen = true;
+      }
+    }
+    auto err = self->instance->RestoreState(
+        std::span<const uint8_t>(static_cast<const uint8_t*>(data), size),
+        haveSeen ? std::optional<std::span<const float>>(seen) : std::nullopt);
     if (err) {
       LogError(self->instance->Host(), err.Message());
       return LV2_STATE_ERR_UNKNOWN;

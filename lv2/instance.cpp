@@ -35,11 +35,14 @@ errors::Result<std::unique_ptr<Instance>> Instance::New(const PluginDescription&
   if (programs.err) return {nullptr, errors::Errorf("factory programs: %w", {programs.err})};
   self->programs_ = std::move(programs.value);
 
-  for (uint32_t id : description.ControlPorts) {
+  // Sized once and never moved: the seen values are atomics.
+  self->controls_ = std::vector<controlPort>(description.ControlPorts.size());
+  for (size_t i = 0; i < description.ControlPorts.size(); ++i) {
+    const uint32_t id = description.ControlPorts[i];
     fw::param::Parameter* p = self->registry_->Get(id);
     if (!p) return {nullptr, errors::Errorf("no parameter %d for a control port", {id})};
-    const bool program = self->programs_ && id == self->programs_->ParameterID();
-    self->controls_.push_back({p, nullptr, 0, program});
+    self->controls_[i].param = p;
+    self->controls_[i].program = self->programs_ && id == self->programs_->ParameterID();
   }
   for (const auto& read : description.OutputPorts) self->outputPorts_.push_back({&read, nullptr});
   self->markSeenFromParameters();
@@ -54,7 +57,9 @@ errors::Result<std::unique_ptr<Instance>> Instance::New(const PluginDescription&
 }
 
 void Instance::markSeenFromParameters() {
-  for (controlPort& port : controls_) port.seen = static_cast<float>(port.param->GetPlain());
+  for (controlPort& port : controls_) {
+    port.seen.store(static_cast<float>(port.param->GetPlain()), std::memory_order_relaxed);
+  }
 }
 
 bool Instance::ConnectPort(uint32_t port, void* data) {
@@ -78,7 +83,7 @@ void Instance::Activate() { processor_->SetActive(true); }
 void Instance::Deactivate() { processor_->SetActive(false); }
 
 void Instance::applyChange(controlPort& port, float value) {
-  port.seen = value;
+  port.seen.store(value, std::memory_order_relaxed);
   // The VST3 host sends the normalized value of the plain one the user chose; the
   // same conversion here keeps both builds' edits identical.
   const double normalized = fw::param::clamp01(port.param->Normalize(static_cast<double>(value)));
@@ -96,7 +101,7 @@ void Instance::applyPortChanges() {
   auto changed = [](const controlPort& port, float& value) {
     if (!port.data) return false;
     value = *port.data;
-    return std::isfinite(value) && value != port.seen;
+    return std::isfinite(value) && value != port.seen.load(std::memory_order_relaxed);
   };
   float value = 0;
   for (controlPort& port : controls_) {
@@ -147,11 +152,35 @@ errors::Result<std::vector<uint8_t>> Instance::SaveState() {
   return bytes;
 }
 
-errors::Error Instance::RestoreState(std::span<const uint8_t> bytes) {
+std::vector<float> Instance::SeenPorts() const {
+  std::vector<float> seen;
+  seen.reserve(controls_.size());
+  for (const controlPort& port : controls_) seen.push_back(port.seen.load(std::memory_order_relaxed));
+  return seen;
+}
+
+errors::Error Instance::CheckSeenPorts(std::span<const float> seen) const {
+  if (seen.size() != controls_.size()) {
+    return errors::Errorf("%d seen port values for %d control ports", {seen.size(), controls_.size()});
+  }
+  for (float v : seen) {
+    if (!std::isfinite(v)) return errors::New("a seen port value is not a number");
+  }
+  return {};
+}
+
+errors::Error Instance::RestoreState(std::span<const uint8_t> bytes, std::optional<std::span<const float>> seen) {
+  if (seen && CheckSeenPorts(*seen)) return errors::New("restore state: unchecked seen port values");
   // LoadState also opens the echo window for the values it restored.
   if (auto err = fw::plugin::LoadState(*processor_, bytes)) return errors::Errorf("restore state: %w", {err});
-  // The restored values are what the ports now hold as far as the instance is
-  // concerned: a host that leaves its ports at them (or sends them back) makes no edit.
+  if (seen) {
+    // The host sets its ports to the values it saved beside this state, which are the
+    // ones the instance had seen then: they are no edit.
+    for (size_t i = 0; i < controls_.size(); ++i) controls_[i].seen.store((*seen)[i], std::memory_order_relaxed);
+    return {};
+  }
+  // Nothing says what the ports held: the restored values are taken as what they now
+  // hold, so a host that leaves its ports at them (or sends them back) makes no edit.
   markSeenFromParameters();
   return {};
 }

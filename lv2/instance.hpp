@@ -5,14 +5,20 @@
 // A control port counts as an edit only when its value differs from the seen one,
 // so a host that leaves its ports alone never disturbs what the processor holds
 // (the startup overrides, a program's factory values, a restored state). Before the
-// first run the instance has seen every parameter's default; after a state load, the
-// restored values.
+// first run the instance has seen every parameter's default. A saved state carries
+// the seen values beside it: a port the plug-in never saw move (a program changed its
+// parameter inside) still holds the host's old value, which the host saves and sets
+// again on reload, and that must not count as an edit then either. A state load
+// restores those seen values; a state without them makes the restored parameter
+// values the seen ones.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -49,16 +55,25 @@ class Instance {
   // Audio thread: the port changes, then n samples. Allocates nothing.
   void Run(uint32_t n);
 
-  // Instantiation thread class (never during Run): the whole state as the VST3
-  // component saves it, and its load, which changes nothing when refused.
+  // The host's save thread (it may run beside Run): the whole state as the VST3
+  // component saves it.
   errors::Result<std::vector<uint8_t>> SaveState();
-  errors::Error RestoreState(std::span<const uint8_t> bytes);
+  // The host's save thread: the seen value of each control input port, in port order.
+  std::vector<float> SeenPorts() const;
+  // Instantiation thread class (never during Run): nil when seen can stand for this
+  // instance's control ports (one finite value per port), else why not.
+  errors::Error CheckSeenPorts(std::span<const float> seen) const;
+  // Instantiation thread class (never during Run): loads the whole state, which
+  // changes nothing when refused. seen, when given, must have passed CheckSeenPorts;
+  // without it the restored parameter values are the seen ones.
+  errors::Error RestoreState(std::span<const uint8_t> bytes, std::optional<std::span<const float>> seen);
 
  private:
   struct controlPort {
     framework::param::Parameter* param = nullptr;
     const float* data = nullptr;
-    float seen = 0;
+    // Written by Run, read by a save on the host's other thread.
+    std::atomic<float> seen{0};
     bool program = false;
   };
 

@@ -30,6 +30,9 @@ struct PluginDescription {
   std::vector<std::function<float(const framework::plugin::Processor&)>> OutputPorts;
   // The state property the whole state is saved under.
   const char* StateKey = nullptr;
+  // The property beside it that keeps the value the instance last saw on each control
+  // input port, so a reload tells a host's saved port values from edits.
+  const char* SeenPortsKey = nullptr;
 };
 
 // What the adapter's UI side needs: the plug-in's description (its ports, and the

@@ -47,6 +47,7 @@ const marlin::lv2::PluginDescription& Description() {
         return static_cast<float>(static_cast<const processor&>(p).FactoryGrainLength());
       }},
       "urn:hollowmere:quiverline#state",
+      "urn:hollowmere:quiverline#seen-ports",
   };
   return *d;
 }

@@ -25,6 +25,8 @@ namespace {
 enum port : uint32_t { inL, inR, outL, outR, semitones, granularity, stages, mix, program, factoryGrain, kPorts };
 
 constexpr double kRate = 48000;
+constexpr const char* kStateKey = "urn:hollowmere:quiverline#state";
+constexpr const char* kSeenKey = "urn:hollowmere:quiverline#seen-ports";
 constexpr uint32_t kBlock = 256;
 
 int logVprintf(LV2_Log_Handle h, LV2_URID, const char* fmt, va_list args);
@@ -56,6 +58,9 @@ struct host {
     uint32_t type = 0;
   };
   std::map<uint32_t, property> stored;
+
+  LV2_URID id(const char* uri) { return map.map(this, uri); }
+  property& at(const char* uri) { return stored[id(uri)]; }
 };
 
 int logVprintf(LV2_Log_Handle h, LV2_URID, const char* fmt, va_list args) {
@@ -222,9 +227,9 @@ TEST(Lv2Instance, StateRestoresWhatWasSavedAndTheRestoredValuesAreSeen) {
     settle(a);
     a.run(4);
     ASSERT_EQ(a.save(), LV2_STATE_SUCCESS);
-    ASSERT_EQ(h.stored.size(), 1u);
-    saved = h.stored.begin()->second.value;
-    EXPECT_EQ(h.stored.begin()->second.type, h.map.map(&h, LV2_ATOM__Chunk));
+    ASSERT_EQ(h.stored.size(), 2u);
+    saved = h.at(kStateKey).value;
+    EXPECT_EQ(h.at(kStateKey).type, h.id(LV2_ATOM__Chunk));
     ASSERT_GT(saved.size(), 6u);
     EXPECT_EQ(std::string(saved.begin(), saved.begin() + 6), "MARLIN");
   }
@@ -237,8 +242,113 @@ TEST(Lv2Instance, StateRestoresWhatWasSavedAndTheRestoredValuesAreSeen) {
   settle(c);
   EXPECT_EQ(b.run(16), c.run(16));
   ASSERT_EQ(b.save(), LV2_STATE_SUCCESS);
-  EXPECT_EQ(h.stored.begin()->second.value, saved);
+  EXPECT_EQ(h.at(kStateKey).value, saved);
   EXPECT_TRUE(h.logged.empty());
+}
+
+// The body of an atom:Vector holding values of the given child type and size.
+std::vector<uint8_t> vectorBody(uint32_t childSize, uint32_t childType, const std::vector<float>& values) {
+  const LV2_Atom_Vector_Body head{childSize, childType};
+  std::vector<uint8_t> body(sizeof head + values.size() * sizeof(float));
+  std::memcpy(body.data(), &head, sizeof head);
+  if (!values.empty()) std::memcpy(body.data() + sizeof head, values.data(), values.size() * sizeof(float));
+  return body;
+}
+
+TEST(Lv2Instance, AProgramChosenOnItsPortAloneReloadsAsSaved) {
+  // Soft Flange through the program port only: it sets Stages 2 inside, while the
+  // host's stages port keeps its 5. A host saves that 5 beside the state and sets it
+  // again on reload; it is no edit, so the reload plays Stages 2, as before the save.
+  host h;
+  std::vector<uint8_t> saved;
+  {
+    plugin a(&h);
+    a.set(program, 1);
+    a.run(4);
+    ASSERT_EQ(a.save(), LV2_STATE_SUCCESS);
+    saved = h.at(kStateKey).value;
+    const uint32_t f = h.id(LV2_ATOM__Float);
+    EXPECT_EQ(h.at(kSeenKey).type, h.id(LV2_ATOM__Vector));
+    EXPECT_EQ(h.at(kSeenKey).value, vectorBody(sizeof(float), f, {2, 1, 5, 50, 1}));
+  }
+  // The same port values on a restored instance and on one that chose the program
+  // the same way: the same sound, and the same state saved again.
+  plugin b(&h), chosen(&h);
+  ASSERT_EQ(b.restore(), LV2_STATE_SUCCESS);
+  b.set(program, 1);
+  chosen.set(program, 1);
+  EXPECT_EQ(b.run(16), chosen.run(16));
+  ASSERT_EQ(b.save(), LV2_STATE_SUCCESS);
+  EXPECT_EQ(h.at(kStateKey).value, saved);
+  EXPECT_TRUE(h.logged.empty());
+}
+
+TEST(Lv2Instance, WithoutUsableSeenValuesTheRestoredValuesAreSeen) {
+  // The state Soft Flange chosen on its port saves, then restored beside a seen
+  // property that is missing (an older state, a host that keeps only the main
+  // property) or unusable. The state still loads; the restored values (Stages 2) are
+  // what the instance has seen, so the host's stages port at 5 is an edit.
+  host h;
+  std::vector<uint8_t> saved;
+  {
+    plugin a(&h);
+    a.set(program, 1);
+    a.run(1);
+    ASSERT_EQ(a.save(), LV2_STATE_SUCCESS);
+    saved = h.at(kStateKey).value;
+  }
+  // What that edit leaves: Soft Flange with Stages 5.
+  std::vector<uint8_t> edited;
+  {
+    host e;
+    plugin x(&e);
+    x.set(program, 1);
+    x.run(1);
+    x.set(stages, 4);
+    x.run(1);
+    x.set(stages, 5);
+    x.run(1);
+    ASSERT_EQ(x.save(), LV2_STATE_SUCCESS);
+    edited = e.at(kStateKey).value;
+    ASSERT_NE(edited, saved);
+  }
+  const uint32_t f = h.id(LV2_ATOM__Float), vec = h.id(LV2_ATOM__Vector);
+  struct seenCase {
+    const char* name;
+    bool present;
+    std::vector<uint8_t> value;
+    uint32_t type;
+  };
+  const std::vector<seenCase> cases = {
+      {"absent", false, {}, 0},
+      {"a chunk", true, vectorBody(sizeof(float), f, {2, 1, 5, 50, 1}), h.id(LV2_ATOM__Chunk)},
+      {"too few values", true, vectorBody(sizeof(float), f, {2, 1, 5, 50}), vec},
+      {"too many values", true, vectorBody(sizeof(float), f, {2, 1, 5, 50, 1, 0}), vec},
+      {"not a number", true, vectorBody(sizeof(float), f, {2, 1, NAN, 50, 1}), vec},
+      {"ints", true, vectorBody(sizeof(float), h.id(LV2_ATOM__Int), {2, 1, 5, 50, 1}), vec},
+      {"cut header", true, {4, 0, 0, 0}, vec},
+      {"cut value", true, {4, 0, 0, 0, static_cast<uint8_t>(f), 0, 0, 0, 0, 0}, vec},
+  };
+  for (const seenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.stored.clear();
+    h.logged.clear();
+    h.at(kStateKey) = {saved, h.id(LV2_ATOM__Chunk)};
+    if (c.present) h.at(kSeenKey) = {c.value, c.type};
+    plugin b(&h);
+    ASSERT_EQ(b.restore(), LV2_STATE_SUCCESS);
+    if (c.present) {
+      ASSERT_EQ(h.logged.size(), 1u);
+      EXPECT_NE(h.logged[0].find("Quiverline: restore state: the seen port values are ignored"), std::string::npos)
+          << h.logged[0];
+    } else {
+      EXPECT_TRUE(h.logged.empty());
+    }
+    b.set(program, 1);
+    b.run(1);
+    ASSERT_EQ(b.save(), LV2_STATE_SUCCESS);
+    EXPECT_EQ(h.at(kStateKey).value, edited);
+  }
 }
 
 TEST(Lv2Instance, RefusedStateChangesNothingAndSaysWhy) {
@@ -247,7 +357,8 @@ TEST(Lv2Instance, RefusedStateChangesNothingAndSaysWhy) {
   a.set(semitones, 5);
   a.run(1);
   ASSERT_EQ(a.save(), LV2_STATE_SUCCESS);
-  const auto before = h.stored.begin()->second.value;
+  const auto before = h.at(kStateKey).value;
+  const auto seenBefore = h.at(kSeenKey).value;
   struct cases {
     std::vector<uint8_t> bytes;
     uint32_t type;
@@ -258,13 +369,17 @@ TEST(Lv2Instance, RefusedStateChangesNothingAndSaysWhy) {
                                             {truncated, chunk},
                                             {before, h.map.map(&h, LV2_ATOM__String)}}) {
     h.logged.clear();
-    const uint32_t key = h.stored.begin()->first;
-    h.stored[key] = {bad.bytes, bad.type};
+    h.at(kStateKey) = {bad.bytes, bad.type};
+    h.stored.erase(h.id(kSeenKey));
     EXPECT_NE(a.restore(), LV2_STATE_SUCCESS);
     ASSERT_EQ(h.logged.size(), 1u);
     EXPECT_NE(h.logged[0].find("Quiverline"), std::string::npos) << h.logged[0];
+    // A good seen property beside a refused state is not taken either.
+    h.at(kSeenKey) = {vectorBody(sizeof(float), h.id(LV2_ATOM__Float), {-3, 9, 9, 9, 3}), h.id(LV2_ATOM__Vector)};
+    EXPECT_NE(a.restore(), LV2_STATE_SUCCESS);
     ASSERT_EQ(a.save(), LV2_STATE_SUCCESS);
-    EXPECT_EQ(h.stored.begin()->second.value, before);
+    EXPECT_EQ(h.at(kStateKey).value, before);
+    EXPECT_EQ(h.at(kSeenKey).value, seenBefore);
   }
 }
 
