@@ -1,8 +1,9 @@
-// Plays a state a host saved: "state_sound LIBRARY BUNDLE STATE_FILE PRESET_PORTS"
-// restores the raw state bytes in one instance of the DSP library and sets the
-// ports (symbol=value, comma separated, in port order) in both it and a fresh
-// instance; both must then play the same samples, and differently from a fresh
-// instance at the default ports. Exit 0 when they do.
+// Plays a state a host saved: "state_sound LIBRARY BUNDLE STATE_FILE PORTS [SEEN]"
+// restores the raw state bytes in one instance of the DSP library, with the seen
+// port values the host saved beside them when given (comma separated, in port
+// order), and sets the ports (the same way) in both it and a fresh instance; both
+// must then play the same samples, and differently from a fresh instance at the
+// default ports. Exit 0 when they do.
 #include <dlfcn.h>
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
@@ -34,12 +35,33 @@ LV2_URID_Map map{nullptr, mapURI};
 LV2_Feature mapFeature{LV2_URID__map, &map};
 const LV2_Feature* features[] = {&mapFeature, nullptr};
 std::vector<uint8_t> stateBytes;
+// An atom:Vector of atom:Float body, or empty.
+std::vector<uint8_t> seenBody;
 
-const void* retrieve(LV2_State_Handle, uint32_t, size_t* size, uint32_t* type, uint32_t* flags) {
-  *size = stateBytes.size();
-  *type = mapURI(nullptr, LV2_ATOM__Chunk);
+const void* retrieve(LV2_State_Handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) {
   *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-  return stateBytes.data();
+  if (key == mapURI(nullptr, "urn:hollowmere:quiverline#state")) {
+    *size = stateBytes.size();
+    *type = mapURI(nullptr, LV2_ATOM__Chunk);
+    return stateBytes.data();
+  }
+  if (key == mapURI(nullptr, "urn:hollowmere:quiverline#seen-ports") && !seenBody.empty()) {
+    *size = seenBody.size();
+    *type = mapURI(nullptr, LV2_ATOM__Vector);
+    return seenBody.data();
+  }
+  return nullptr;
+}
+
+std::vector<float> parseValues(const char* p) {
+  std::vector<float> values;
+  while (*p) {
+    char* end = nullptr;
+    values.push_back(std::strtof(p, &end));
+    if (end == p) break;
+    p = *end == ',' ? end + 1 : end;
+  }
+  return values;
 }
 
 std::vector<float> play(const LV2_Descriptor* d, const char* bundle, bool restore, const std::vector<float>& ports) {
@@ -81,8 +103,8 @@ std::vector<float> play(const LV2_Descriptor* d, const char* bundle, bool restor
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s LIBRARY BUNDLE STATE_FILE VALUES\n", argv[0]);
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: %s LIBRARY BUNDLE STATE_FILE PORTS [SEEN]\n", argv[0]);
     return 2;
   }
   void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -94,16 +116,17 @@ int main(int argc, char** argv) {
   }
   std::ifstream file(argv[3], std::ios::binary);
   stateBytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  std::vector<float> ports;
-  for (const char* p = argv[4]; *p;) {
-    char* end = nullptr;
-    ports.push_back(std::strtof(p, &end));
-    if (end == p) break;
-    p = *end == ',' ? end + 1 : end;
-  }
-  if (stateBytes.empty() || ports.size() != std::size(kDefaults)) {
-    std::fprintf(stderr, "state_sound: no state or not %zu port values\n", std::size(kDefaults));
+  const std::vector<float> ports = parseValues(argv[4]);
+  const std::vector<float> seen = argc == 6 ? parseValues(argv[5]) : std::vector<float>(std::size(kDefaults));
+  if (stateBytes.empty() || ports.size() != std::size(kDefaults) || seen.size() != std::size(kDefaults)) {
+    std::fprintf(stderr, "state_sound: no state or not %zu port and seen values\n", std::size(kDefaults));
     return 2;
+  }
+  if (argc == 6) {
+    const LV2_Atom_Vector_Body head{static_cast<uint32_t>(sizeof(float)), mapURI(nullptr, LV2_ATOM__Float)};
+    seenBody.resize(sizeof head + seen.size() * sizeof(float));
+    std::memcpy(seenBody.data(), &head, sizeof head);
+    std::memcpy(seenBody.data() + sizeof head, seen.data(), seen.size() * sizeof(float));
   }
   const auto restored = play(d, argv[2], true, ports);
   const auto fresh = play(d, argv[2], false, ports);
