@@ -196,8 +196,8 @@ LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve
     bool haveSeen = false;
     size_t seenSize = 0;
     uint32_t seenType = 0;
-    const void* seenData = self->seenKey ? retrieve(retrieveHandle, self->seenKey, &seenSize, &seenType, &valueFlags)
-                                         : nullptr;
+    const void* seenData =
+        self->seenKey ? retrieve(retrieveHandle, self->seenKey, &seenSize, &seenType, &valueFlags) : nullptr;
     if (seenData) {
       auto read = readSeenVector(*self, seenData, seenSize, seenType);
       errors::Error bad = read.err ? read.err : self->instance->CheckSeenPorts(read.value);
@@ -208,9 +208,8 @@ LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve
         haveSeen = true;
       }
     }
-    auto err = self->instance->RestoreState(
-        std::span<const uint8_t>(static_cast<const uint8_t*>(data), size),
-        haveSeen ? std::optional<std::span<const float>>(seen) : std::nullopt);
+    auto err = self->instance->RestoreState(std::span<const uint8_t>(static_cast<const uint8_t*>(data), size),
+                                            haveSeen ? std::optional<std::span<const float>>(seen) : std::nullopt);
     if (err) {
       LogError(self->instance->Host(), err.Message());
       return LV2_STATE_ERR_UNKNOWN;
