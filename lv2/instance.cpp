@@ -170,7 +170,8 @@ errors::Error Instance::CheckSeenPorts(std::span<const float> seen) const {
 }
 
 errors::Error Instance::RestoreState(std::span<const uint8_t> bytes, std::optional<std::span<const float>> seen) {
-  if (seen && CheckSeenPorts(*seen)) return errors::New("restore state: unchecked seen port values");
+  // Seen values that cannot stand for the ports never cost the state its load.
+  if (seen && CheckSeenPorts(*seen)) seen.reset();
   // LoadState also opens the echo window for the values it restored.
   if (auto err = fw::plugin::LoadState(*processor_, bytes)) return errors::Errorf("restore state: %w", {err});
   if (seen) {

@@ -64,8 +64,8 @@ class Instance {
   // instance's control ports (one finite value per port), else why not.
   errors::Error CheckSeenPorts(std::span<const float> seen) const;
   // Instantiation thread class (never during Run): loads the whole state, which
-  // changes nothing when refused. seen, when given, must have passed CheckSeenPorts;
-  // without it the restored parameter values are the seen ones.
+  // changes nothing when refused. Without seen, or with seen that fails
+  // CheckSeenPorts, the restored parameter values are the seen ones.
   errors::Error RestoreState(std::span<const uint8_t> bytes, std::optional<std::span<const float>> seen);
 
  private:
