@@ -132,32 +132,17 @@ class blockRun {
     sendOutputNotes(r_, data_.outputEvents, 0);
   }
 
-  // Changes at offset 0 or below apply before any audio, changes at N or beyond
-  // after all of it; every distinct offset in between starts a chunk.
   void processSampleAccurately() {
-    const int32_t n = ctx_.NumSamples();
     const auto blockInput = ctx_.Input;
     const auto blockOutput = ctx_.Output;
-    const auto changes = ctx_.GetParameterChanges();
-    int32_t last = 0;
-    size_t i = 0;
-    while (i < changes.size()) {
-      const int32_t offset = changes[i].SampleOffset;
-      size_t j = i + 1;
-      while (j < changes.size() && changes[j].SampleOffset == offset) ++j;
-      const int32_t boundary = std::min(offset, n);
-      if (last < boundary) {
-        processChunk(last, boundary);
-        last = boundary;
-      }
-      const auto group = changes.subspan(i, j - i);
-      for (const auto& ch : group) {
-        c_.traceHostCall("IAudioProcessor.process.parameter", ch.ParamID, ch.SampleOffset, 0, ch.Value);
-      }
-      applyParameterChanges(group);
-      i = j;
-    }
-    if (last < n) processChunk(last, n);
+    process::RenderBetweenChanges(
+        ctx_.GetParameterChanges(), ctx_.NumSamples(), [&](int32_t start, int32_t end) { processChunk(start, end); },
+        [&](std::span<const process::ParameterChange> group) {
+          for (const auto& ch : group) {
+            c_.traceHostCall("IAudioProcessor.process.parameter", ch.ParamID, ch.SampleOffset, 0, ch.Value);
+          }
+          applyParameterChanges(group);
+        });
     ctx_.Input = blockInput;
     ctx_.Output = blockOutput;
   }

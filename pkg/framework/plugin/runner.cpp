@@ -105,22 +105,9 @@ void Runner::Process(std::span<float* const> inputs, std::span<float* const> out
   }
   ctx.SortParameterChanges();
   const auto sorted = ctx.GetParameterChanges();
-  const int32_t total = ctx.NumSamples();
-  int32_t last = 0;
-  size_t i = 0;
-  while (i < sorted.size()) {
-    const int32_t offset = sorted[i].SampleOffset;
-    size_t j = i + 1;
-    while (j < sorted.size() && sorted[j].SampleOffset == offset) ++j;
-    const int32_t boundary = std::min(offset, total);
-    if (last < boundary) {
-      processChunk(last, boundary);
-      last = boundary;
-    }
-    applyGroup(sorted.subspan(i, j - i));
-    i = j;
-  }
-  if (last < total) processChunk(last, total);
+  process::RenderBetweenChanges(
+      sorted, ctx.NumSamples(), [&](int32_t start, int32_t end) { processChunk(start, end); },
+      [&](std::span<const process::ParameterChange> group) { applyGroup(group); });
   ctx.Input = blockInput_;
   ctx.Output = blockOutput_;
 }

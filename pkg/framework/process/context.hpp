@@ -193,4 +193,28 @@ class Context {
   std::vector<midi::Event> dispatchScratch_;
 };
 
+// Cuts a block of n samples at the offsets of its sorted changes: chunk(start, end)
+// renders [start, end), group(changes) applies the changes that share one offset.
+// Changes at offset 0 or below apply before any audio, changes at n or beyond after
+// all of it; every distinct offset in between starts a chunk. Every format renders
+// automation through this one rule, so their outputs agree sample for sample.
+template <typename Chunk, typename Group>
+void RenderBetweenChanges(std::span<const ParameterChange> sorted, int32_t n, Chunk&& chunk, Group&& group) {
+  int32_t last = 0;
+  size_t i = 0;
+  while (i < sorted.size()) {
+    const int32_t offset = sorted[i].SampleOffset;
+    size_t j = i + 1;
+    while (j < sorted.size() && sorted[j].SampleOffset == offset) ++j;
+    const int32_t boundary = offset < n ? offset : n;
+    if (last < boundary) {
+      chunk(last, boundary);
+      last = boundary;
+    }
+    group(sorted.subspan(i, j - i));
+    i = j;
+  }
+  if (last < n) chunk(last, n);
+}
+
 }  // namespace marlin::framework::process
