@@ -15,42 +15,33 @@ target_compile_options(quiverline_lv2_adapter PRIVATE -fvisibility=hidden -fvisi
 target_link_libraries(quiverline_lv2_adapter PUBLIC quiverline_framework PkgConfig::XCB)
 quiverline_warnings(quiverline_lv2_adapter)
 
-add_library(quiverline_lv2 MODULE ${PROJECT_SOURCE_DIR}/lv2/quiverline/main.cpp
-            ${PROJECT_SOURCE_DIR}/lv2/quiverline/description.cpp)
-set_target_properties(quiverline_lv2 PROPERTIES
-  PREFIX ""
-  OUTPUT_NAME quiverline
-  LIBRARY_OUTPUT_DIRECTORY ${QUIVERLINE_LV2_BUNDLE}
-  C_VISIBILITY_PRESET hidden
-  CXX_VISIBILITY_PRESET hidden
-  VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/lv2/exports.map)
-target_link_libraries(quiverline_lv2 PRIVATE
-  quiverline_lv2_adapter quiverline_product
-  -Wl,--version-script=${PROJECT_SOURCE_DIR}/lv2/exports.map
-  -Wl,--no-undefined
-  # As the VST3 module: never unmapped, since its static state is never destroyed.
-  -Wl,-z,nodelete)
-quiverline_warnings(quiverline_lv2)
+# quiverline_lv2_library(<target> <file name> <export list> <start-up source>): one
+# library of the bundle, exporting only what its export list names. Like the VST3
+# module, never unmapped, since its static state is never destroyed.
+function(quiverline_lv2_library target output exports startup)
+  add_library(${target} MODULE ${startup} ${PROJECT_SOURCE_DIR}/lv2/quiverline/description.cpp)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ${output}
+    LIBRARY_OUTPUT_DIRECTORY ${QUIVERLINE_LV2_BUNDLE}
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${exports})
+  target_link_libraries(${target} PRIVATE
+    quiverline_lv2_adapter quiverline_product
+    -Wl,--version-script=${exports}
+    -Wl,--no-undefined
+    -Wl,-z,nodelete)
+  quiverline_warnings(${target})
+endfunction()
 
+quiverline_lv2_library(quiverline_lv2 quiverline ${PROJECT_SOURCE_DIR}/lv2/exports.map
+                       ${PROJECT_SOURCE_DIR}/lv2/quiverline/main.cpp)
 # The UI library: the product's editor as an ui:X11UI. It makes a processor of its own
 # for the editor and never reaches the DSP library's instances.
-add_library(quiverline_lv2_ui MODULE ${PROJECT_SOURCE_DIR}/lv2/quiverline/ui_main.cpp
-            ${PROJECT_SOURCE_DIR}/lv2/quiverline/description.cpp)
-set_target_properties(quiverline_lv2_ui PROPERTIES
-  PREFIX ""
-  OUTPUT_NAME quiverline_ui
-  LIBRARY_OUTPUT_DIRECTORY ${QUIVERLINE_LV2_BUNDLE}
-  C_VISIBILITY_PRESET hidden
-  CXX_VISIBILITY_PRESET hidden
-  VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/lv2/ui-exports.map)
-target_link_libraries(quiverline_lv2_ui PRIVATE
-  quiverline_lv2_adapter quiverline_product
-  -Wl,--version-script=${PROJECT_SOURCE_DIR}/lv2/ui-exports.map
-  -Wl,--no-undefined
-  -Wl,-z,nodelete)
-quiverline_warnings(quiverline_lv2_ui)
+quiverline_lv2_library(quiverline_lv2_ui quiverline_ui ${PROJECT_SOURCE_DIR}/lv2/ui-exports.map
+                       ${PROJECT_SOURCE_DIR}/lv2/quiverline/ui_main.cpp)
 # Building the plug-in builds its whole bundle.
 add_dependencies(quiverline_lv2 quiverline_lv2_ui)
 

@@ -148,6 +148,40 @@ juce::HostedAudioProcessorParameter* hostedParameter (juce::AudioProcessorParame
     return dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
 }
 
+// Processes silent blocks on a thread of its own, as a host's audio thread does, until
+// it is destroyed; blocks counts them.
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& p)
+        : thread ([this, &p]
+          {
+              juce::AudioBuffer<float> buffer (kChannels, kBlockSize);
+              juce::MidiBuffer midi;
+              while (running)
+              {
+                  buffer.clear();
+                  p.processBlock (buffer, midi);
+                  ++blocks;
+                  std::this_thread::sleep_for (std::chrono::milliseconds (2));
+              }
+          })
+    {
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+    std::atomic<int> blocks { 0 };
+
+private:
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
 class HostChecks
 {
 public:
@@ -451,20 +485,8 @@ private:
                 byID[(Steinberg::Vst::ParamID) hosted->getParameterID().getLargeIntValue()] = param;
         const auto infos = controller.parameterInfos();
 
-        std::atomic<bool> running { true };
-        std::atomic<int> blocks { 0 };
-        std::thread audio ([&]
-        {
-            juce::AudioBuffer<float> buffer (kChannels, kBlockSize);
-            juce::MidiBuffer midi;
-            while (running)
-            {
-                buffer.clear();
-                p.processBlock (buffer, midi);
-                ++blocks;
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
-        });
+        AudioThread audio (p);
+        auto& blocks = audio.blocks;
 
         const auto waitForBlocks = [&] (int n)
         {
@@ -537,8 +559,6 @@ private:
                        "the plug-in's values (" + juce::String (moved) + " changed)");
         }();
 
-        running = false;
-        audio.join();
         return verdict;
     }
 
@@ -646,20 +666,8 @@ private:
         if (! p.hasEditor())
             return fail ("the plug-in offers no editor");
 
-        std::atomic<bool> running { true };
-        std::atomic<int> blocks { 0 };
-        std::thread audio ([&]
-        {
-            juce::AudioBuffer<float> buffer (kChannels, kBlockSize);
-            juce::MidiBuffer midi;
-            while (running)
-            {
-                buffer.clear();
-                p.processBlock (buffer, midi);
-                ++blocks;
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
-        });
+        AudioThread audio (p);
+        auto& blocks = audio.blocks;
 
         const auto verdict = [&]
         {
@@ -691,8 +699,6 @@ private:
                        + juce::String (blocks.load()) + " blocks were processed");
         }();
 
-        running = false;
-        audio.join();
         return verdict;
     }
 
