@@ -100,14 +100,22 @@ bundle=$root/usr/lib/vst3/Quiverline.vst3
 mkdir -p "$scratch/home"
 export HOME=$scratch/home
 demo=(--demo --semitones 7 --grain 40 --quiet)
+# Two renders' WAV files, compared from their data chunk on: libsndfile stamps a float
+# file's PEAK chunk with the second it was written.
+same_audio() {
+  local a b
+  a=$(grep -obUaF data "$1" | head -n 1 | cut -d: -f1)
+  b=$(grep -obUaF data "$2" | head -n 1 | cut -d: -f1)
+  [[ -n "$a" && "$a" == "$b" ]] && cmp <(tail -c +"$((a + 1))" "$1") <(tail -c +"$((b + 1))" "$2")
+}
 "$build/quiverline-render" "${demo[@]}" "$scratch/build.wav" 2>/dev/null || fail "the build tree's tool failed"
 "$tool" --bundle "$bundle" "${demo[@]}" "$scratch/given.wav" || fail "the installed tool failed with --bundle"
-cmp "$scratch/build.wav" "$scratch/given.wav" || fail "the installed tool's demo differs from the build tree's"
+same_audio "$scratch/build.wav" "$scratch/given.wav" || fail "the installed tool's demo differs from the build tree's"
 # Without --bundle, from the user's ~/.vst3 (linked to the installed bundle).
 mkdir -p "$HOME/.vst3"
 ln -s "$bundle" "$HOME/.vst3/Quiverline.vst3"
 "$tool" "${demo[@]}" "$scratch/home.wav" || fail "the installed tool did not find the bundle in ~/.vst3"
-cmp "$scratch/build.wav" "$scratch/home.wav" || fail "the demo from ~/.vst3 differs from the build tree's"
+same_audio "$scratch/build.wav" "$scratch/home.wav" || fail "the demo from ~/.vst3 differs from the build tree's"
 echo "   $(stat -c %s "$scratch/given.wav") bytes, the same as the build tree's render"
 
 if [[ -d $root/usr/lib/lv2/Quiverline.lv2 ]]; then
