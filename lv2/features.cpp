@@ -2,30 +2,11 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
-#include <lv2/options/options.h>
 
 #include <cstring>
 #include <string>
 
 namespace marlin::lv2 {
-
-namespace {
-
-// The options feature names its keys by URID, so it can only be read with a map.
-int32_t maxBlockLength(const LV2_Options_Option* options, LV2_URID_Map* map) {
-  if (!options || !map) return 0;
-  const LV2_URID key = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
-  const LV2_URID intType = map->map(map->handle, LV2_ATOM__Int);
-  for (const LV2_Options_Option* o = options; o->key != 0; ++o) {
-    if (o->key != key || o->type != intType || o->size != sizeof(int32_t) || !o->value) continue;
-    int32_t n = 0;
-    std::memcpy(&n, o->value, sizeof n);
-    return n > 0 ? n : 0;
-  }
-  return 0;
-}
-
-}  // namespace
 
 HostFeatures ReadFeatures(const LV2_Feature* const* features) {
   HostFeatures host;
@@ -40,7 +21,8 @@ HostFeatures ReadFeatures(const LV2_Feature* const* features) {
   }
   if (host.Map && !host.Map->map) host.Map = nullptr;
   if (host.Log && !host.Log->printf) host.Log = nullptr;
-  host.MaxBlockLength = maxBlockLength(options, host.Map);
+  const int32_t block = FindOption<int32_t>(options, host.Map, LV2_BUF_SIZE__maxBlockLength, LV2_ATOM__Int).value_or(0);
+  host.MaxBlockLength = block > 0 ? block : 0;
   return host;
 }
 

@@ -42,19 +42,6 @@ struct uiFeatures {
   float scaleFactor = 0;  // 0: none given
 };
 
-float scaleFactorOption(const LV2_Options_Option* options, LV2_URID_Map* map) {
-  if (!options || !map) return 0;
-  const LV2_URID key = map->map(map->handle, LV2_UI__scaleFactor);
-  const LV2_URID floatType = map->map(map->handle, LV2_ATOM__Float);
-  for (const LV2_Options_Option* o = options; o->key != 0; ++o) {
-    if (o->key != key || o->type != floatType || o->size != sizeof(float) || !o->value) continue;
-    float f = 0;
-    std::memcpy(&f, o->value, sizeof f);
-    return f;
-  }
-  return 0;
-}
-
 uiFeatures readUIFeatures(const LV2_Feature* const* features) {
   uiFeatures out;
   out.host = ReadFeatures(features);
@@ -69,7 +56,7 @@ uiFeatures readUIFeatures(const LV2_Feature* const* features) {
     if (std::strcmp(uri, LV2_OPTIONS__options) == 0) options = static_cast<const LV2_Options_Option*>((*f)->data);
   }
   if (out.resize && !out.resize->ui_resize) out.resize = nullptr;
-  out.scaleFactor = scaleFactorOption(options, out.host.Map);
+  out.scaleFactor = FindOption<float>(options, out.host.Map, LV2_UI__scaleFactor, LV2_ATOM__Float).value_or(0);
   return out;
 }
 
@@ -237,8 +224,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor* descriptor, const char* pluginU
   try {
     found = readUIFeatures(features);
     const UIDescription* description = descriptionOf(descriptor);
-    if (!description || !description->Plugin || !pluginURI ||
-        std::strcmp(pluginURI, description->Plugin->URI) != 0) {
+    if (!description || !description->Plugin || !pluginURI || std::strcmp(pluginURI, description->Plugin->URI) != 0) {
       LogError(found.host, "UI: not a UI of this plug-in");
       return nullptr;
     }
@@ -294,8 +280,8 @@ const void* extensionData(const char* uri) noexcept {
 
 const LV2UI_Descriptor* UIDescriptor(const UIDescription* description) {
   if (!description || !description->URI) return nullptr;
-  static auto* record = new uiDescriptorRecord{{description->URI, instantiate, cleanup, portEvent, extensionData},
-                                               description};
+  static auto* record =
+      new uiDescriptorRecord{{description->URI, instantiate, cleanup, portEvent, extensionData}, description};
   return &record->table;
 }
 
