@@ -14,6 +14,7 @@ target_include_directories(quiverline_lv2_adapter PUBLIC ${PROJECT_SOURCE_DIR} $
 target_compile_options(quiverline_lv2_adapter PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
 target_link_libraries(quiverline_lv2_adapter PUBLIC quiverline_framework PkgConfig::XCB)
 quiverline_warnings(quiverline_lv2_adapter)
+add_dependencies(quiverline_lv2_adapter quiverline_layers_checked)
 
 # quiverline_lv2_library(<target> <file name> <export list> <start-up source>): one
 # library of the bundle, exporting only what its export list names. Like the VST3
