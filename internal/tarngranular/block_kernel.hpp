@@ -2,8 +2,8 @@
 // once per instruction set (see block.hpp for the arrangement). Each lanes_*.cpp
 // includes it after lanes_kernel.hpp, whose helpers it uses. Besides the types and
 // conversions of lanes_kernel.hpp, the adapter provides: tile, the samples of a
-// tile; liveMask and live(stages), the lanes in use; gatherAt, the widened buffer's
-// samples at the lanes' indices; gain, advance, drift and fold, the steps of one
+// tile; liveMask and live(stages), the lanes in use; gatherAt, each channel's
+// widened samples at the lanes' indices (0 in the lanes not in use); gain, advance, drift and fold, the steps of one
 // sample that depend on neither the audio nor the channel (the plain forms below,
 // or others with the same results); mulAdd and mulSubFrom, fused multiply-adds;
 // storePair, which stores the 128-bit pair p of a vector; and unpackLow and
@@ -286,7 +286,9 @@ void runBlock(blockSide* sides, int64_t n) {
       for (int64_t g = 0; g < groups; ++g) {
         vd x[channels];
         const int64_t base = mirrored ? k : 0;
-        for (int64_t c = 0; c < channels; ++c) x[c] = isa::gatherAt(widened[c] + base, index[g], live[g]);
+        const double* from[channels];
+        for (int64_t c = 0; c < channels; ++c) from[c] = widened[c] + base;
+        isa::template gatherAt<channels>(from, index[g], live[g], x);
 
         const vd gain = isa::gain(envelope[g], mix);
         envelope[g] = isa::advance(envelope[g], envelopeStep);

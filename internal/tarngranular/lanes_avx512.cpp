@@ -21,6 +21,7 @@ struct avx512 {
   typedef int64_t vl __attribute__((vector_size(64)));
   typedef float vf __attribute__((vector_size(32)));
   typedef int32_t vm __attribute__((vector_size(32)));
+  typedef double halfVector __attribute__((vector_size(32)));
 
   // The masked forms with every lane selected: the plain ones pass an undefined
   // operand that GCC 12 reports as uninitialised.
@@ -38,14 +39,30 @@ struct avx512 {
   // The block kernel's: a tile of 64 samples, and the buffer samples at the lanes'
   // indices, widened.
   static constexpr int64_t tile = 64;
-  // The gather merges into its destination. Its lanes are those of the stages in
-  // use (the others read 0): a mask the compiler cannot see through, so that it
-  // keeps the zeroed destination instead of one that would make the gather wait
-  // for whatever the register held before.
+  // The lanes of the stages in use; the others read 0.
   using liveMask = __mmask8;
   static liveMask live(int64_t stages) { return static_cast<__mmask8>(stages >= 8 ? 0xff : (1u << stages) - 1); }
-  static vd gatherAt(const double* widened, vm index, liveMask lanes) {
-    return (vd)_mm512_mask_i32gather_pd(_mm512_setzero_pd(), lanes, (__m256i)index, widened, 8);
+  // Eight scalar loads per channel, paired and joined, instead of the gather
+  // instruction: on the AMD processors with AVX-512 a gather of eight doubles costs
+  // more than the loads and shuffles together, and the indices, read once, serve
+  // both channels. Every lane's index is inside the buffer, those not in use too
+  // (their offset is 0 and they drift like the others), so their loads are
+  // harmless and only masked out.
+  template <int64_t channels>
+  static void gatherAt(const double* const* widened, vm index, liveMask lanes, vd* x) {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), (__m256i)index);
+    for (int64_t c = 0; c < channels; ++c) {
+      const double* w = widened[c];
+      const __m128d p0 = _mm_loadh_pd(_mm_load_sd(w + at[0]), w + at[1]);
+      const __m128d p1 = _mm_loadh_pd(_mm_load_sd(w + at[2]), w + at[3]);
+      const __m128d p2 = _mm_loadh_pd(_mm_load_sd(w + at[4]), w + at[5]);
+      const __m128d p3 = _mm_loadh_pd(_mm_load_sd(w + at[6]), w + at[7]);
+      const __m256d low = _mm256_set_m128d(p1, p0);
+      const __m256d high = _mm256_set_m128d(p3, p2);
+      const vd all = __builtin_shufflevector((halfVector)low, (halfVector)high, 0, 1, 2, 3, 4, 5, 6, 7);
+      x[c] = (vd)_mm512_maskz_mov_pd(lanes, (__m512d)all);
+    }
   }
   // 2 env - 1 in one rounding: env + env is exact, so this is (env + env) - 1.
   static vd gain(vd env, vd mix) {
