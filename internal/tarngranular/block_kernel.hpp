@@ -125,7 +125,7 @@ inline void putRow(double* tile, int64_t k, int64_t g, typename isa::vd w) {
 // The stage is the outer loop, so that the chains of all vectors and channels
 // advance side by side and their latencies overlap.
 template <typename isa, int64_t channels, int64_t lanes, int64_t vectors>
-inline void sumVectors(double* const* weighted, int64_t count, int64_t used, typename isa::vf (*sum)[vectors]) {
+[[gnu::always_inline]] inline void sumVectors(double* const* weighted, int64_t count, int64_t used, typename isa::vf (*sum)[vectors]) {
   using vd = typename isa::vd;
   constexpr int64_t width = isa::width;
   for (int64_t g = 0; g * width < count; ++g) {
@@ -148,8 +148,11 @@ inline void sumVectors(double* const* weighted, int64_t count, int64_t used, typ
 // out[c][0, m) = the ordered single-precision sum over the first count stages of
 // the weighted outputs of m samples, weighted[c] holding channel c's tile. With
 // full, m is the tile, and the sums can stay in registers.
+// This and the helpers it calls are inlined whatever the inliner's budget for the
+// unit, which the many instantiations exhaust: a call costs the kernel its
+// registers across the call.
 template <typename isa, int64_t channels, int64_t lanes, int64_t tile, bool full>
-inline void sumTile(double (*weighted)[tile * lanes], int64_t count, int64_t m, float* const* out) {
+[[gnu::always_inline]] inline void sumTile(double (*weighted)[tile * lanes], int64_t count, int64_t m, float* const* out) {
   using vd = typename isa::vd;
   using vf = typename isa::vf;
   constexpr int64_t width = isa::width;
@@ -176,7 +179,7 @@ inline void sumTile(double (*weighted)[tile * lanes], int64_t count, int64_t m, 
 // that a block kernel runs between the samples of the next tile, where the
 // per-sample chains leave the vector units idle.
 template <typename isa, int64_t lanes>
-inline void sumVector(double* weighted, int64_t v, int64_t count, float* out) {
+[[gnu::always_inline]] inline void sumVector(double* weighted, int64_t v, int64_t count, float* out) {
   typename isa::vf running[1][1] = {};
   double* one = weighted + v * lanes * isa::width;  // vector v as a tile's vector 0
   sumVectors<isa, 1, lanes, 1>(&one, count, 1, running);
@@ -192,7 +195,7 @@ inline void sumVector(double* weighted, int64_t v, int64_t count, float* out) {
 // the widened buffer's start. It needs a size of at least 2 * tile, so that one
 // fold suffices and no sample has two mirror places. which tells the carries the
 // block can take (see carriesOf).
-template <typename isa, int64_t channels, int64_t groups, bool mirrored, carries which>
+template <typename isa, int64_t channels, int64_t groups, int64_t reads, bool mirrored, carries which>
 void runBlock(blockSide* sides, int64_t n) {
   using vd = typename isa::vd;
   using vf = typename isa::vf;
@@ -288,7 +291,7 @@ void runBlock(blockSide* sides, int64_t n) {
         const int64_t base = mirrored ? k : 0;
         const double* from[channels];
         for (int64_t c = 0; c < channels; ++c) from[c] = widened[c] + base;
-        isa::template gatherAt<channels>(from, index[g], live[g], x);
+        isa::template gatherAt<channels>(from, index[g], live[g], g + 1 < groups ? width : reads, x);
 
         const vd gain = isa::gain(envelope[g], mix);
         envelope[g] = isa::advance(envelope[g], envelopeStep);
@@ -353,19 +356,36 @@ void runBlock(blockSide* sides, int64_t n) {
   for (int64_t c = 1; c < channels; ++c) marlin::tarngranular::copyControl(s, *sides[c].lanes);
 }
 
-template <typename isa, int64_t channels, int64_t groups>
+template <typename isa, int64_t channels, int64_t groups, int64_t reads>
 void runBlockSized(blockSide* sides, int64_t n) {
   const laneState& s = *sides[0].lanes;
-  if (s.size < 2 * isa::tile) return runBlock<isa, channels, groups, false, carries::both>(sides, n);
+  if (s.size < 2 * isa::tile) return runBlock<isa, channels, groups, reads, false, carries::both>(sides, n);
   switch (carriesOf<isa, groups>(s.fractional, s.sampleStep)) {
     case carries::up:
-      return runBlock<isa, channels, groups, true, carries::up>(sides, n);
+      return runBlock<isa, channels, groups, reads, true, carries::up>(sides, n);
     case carries::down:
-      return runBlock<isa, channels, groups, true, carries::down>(sides, n);
+      return runBlock<isa, channels, groups, reads, true, carries::down>(sides, n);
     case carries::both:
       break;
   }
-  runBlock<isa, channels, groups, true, carries::both>(sides, n);
+  runBlock<isa, channels, groups, reads, true, carries::both>(sides, n);
+}
+
+// The lanes of the last group that gatherAt must read, in pairs: an adapter that
+// reads lane by lane leaves the others out. Chosen per block, it costs a branch per
+// block instead of one per sample.
+template <typename isa, int64_t channels, int64_t groups>
+void runBlockReading(blockSide* sides, int64_t n) {
+  constexpr int64_t width = isa::width;
+  if constexpr (!isa::readsByLane) {
+    return runBlockSized<isa, channels, groups, width>(sides, n);
+  } else {
+    const int64_t last = sides[0].lanes->count - (groups - 1) * width;
+    if (last <= 2) return runBlockSized<isa, channels, groups, 2>(sides, n);
+    if (last <= 4) return runBlockSized<isa, channels, groups, 4>(sides, n);
+    if (last <= 6) return runBlockSized<isa, channels, groups, 6>(sides, n);
+    return runBlockSized<isa, channels, groups, width>(sides, n);
+  }
 }
 
 // The instantiation for the stage count: as few groups as cover it.
@@ -374,18 +394,18 @@ void runBlockFor(blockSide* sides, int64_t n) {
   constexpr int64_t width = isa::width;
   const int64_t groups = (sides[0].lanes->count + width - 1) / width;
   if constexpr (width >= 8) {
-    if (groups <= 1) return runBlockSized<isa, channels, 1>(sides, n);
-    return runBlockSized<isa, channels, 2>(sides, n);
+    if (groups <= 1) return runBlockReading<isa, channels, 1>(sides, n);
+    return runBlockReading<isa, channels, 2>(sides, n);
   } else {
     switch (groups) {
       case 1:
-        return runBlockSized<isa, channels, 1>(sides, n);
+        return runBlockReading<isa, channels, 1>(sides, n);
       case 2:
-        return runBlockSized<isa, channels, 2>(sides, n);
+        return runBlockReading<isa, channels, 2>(sides, n);
       case 3:
-        return runBlockSized<isa, channels, 3>(sides, n);
+        return runBlockReading<isa, channels, 3>(sides, n);
       default:
-        return runBlockSized<isa, channels, 4>(sides, n);
+        return runBlockReading<isa, channels, 4>(sides, n);
     }
   }
 }

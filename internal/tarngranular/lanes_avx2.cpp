@@ -45,8 +45,9 @@ struct avx2 {
     const vl lane = {0, 1, 2, 3};
     return lane < (stages < 4 ? stages : 4);
   }
+  static constexpr bool readsByLane = false;
   template <int64_t channels>
-  static void gatherAt(const double* const* widened, vm index, liveMask lanes, vd* x) {
+  static void gatherAt(const double* const* widened, vm index, liveMask lanes, int64_t, vd* x) {
     for (int64_t c = 0; c < channels; ++c) {
       x[c] = (vd)_mm256_mask_i32gather_pd(_mm256_setzero_pd(), widened[c], (__m128i)index, (__m256d)lanes, 8);
     }

@@ -42,22 +42,25 @@ struct avx512 {
   // The lanes of the stages in use; the others read 0.
   using liveMask = __mmask8;
   static liveMask live(int64_t stages) { return static_cast<__mmask8>(stages >= 8 ? 0xff : (1u << stages) - 1); }
-  // Eight scalar loads per channel, paired and joined, instead of the gather
-  // instruction: on the AMD processors with AVX-512 a gather of eight doubles costs
-  // more than the loads and shuffles together, and the indices, read once, serve
-  // both channels. Every lane's index is inside the buffer, those not in use too
-  // (their offset is 0 and they drift like the others), so their loads are
-  // harmless and only masked out.
+  // Scalar loads, paired and joined, instead of the gather instruction: on the AMD
+  // processors with AVX-512 a gather of eight doubles costs more than eight loads
+  // and the shuffles together, the indices, read once, serve both channels, and
+  // only the first reads lanes are read (reads is a constant, so the tests fold).
+  // Every lane's index is inside the buffer, those not in use too (their offset is
+  // 0 and they drift like the others), so a lane read beside a used one is harmless
+  // and only masked out.
+  static constexpr bool readsByLane = true;
   template <int64_t channels>
-  static void gatherAt(const double* const* widened, vm index, liveMask lanes, vd* x) {
+  static void gatherAt(const double* const* widened, vm index, liveMask lanes, int64_t reads, vd* x) {
     alignas(32) int32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), (__m256i)index);
     for (int64_t c = 0; c < channels; ++c) {
       const double* w = widened[c];
+      const __m128d zero = _mm_setzero_pd();
       const __m128d p0 = _mm_loadh_pd(_mm_load_sd(w + at[0]), w + at[1]);
-      const __m128d p1 = _mm_loadh_pd(_mm_load_sd(w + at[2]), w + at[3]);
-      const __m128d p2 = _mm_loadh_pd(_mm_load_sd(w + at[4]), w + at[5]);
-      const __m128d p3 = _mm_loadh_pd(_mm_load_sd(w + at[6]), w + at[7]);
+      const __m128d p1 = reads > 2 ? _mm_loadh_pd(_mm_load_sd(w + at[2]), w + at[3]) : zero;
+      const __m128d p2 = reads > 4 ? _mm_loadh_pd(_mm_load_sd(w + at[4]), w + at[5]) : zero;
+      const __m128d p3 = reads > 6 ? _mm_loadh_pd(_mm_load_sd(w + at[6]), w + at[7]) : zero;
       const __m256d low = _mm256_set_m128d(p1, p0);
       const __m256d high = _mm256_set_m128d(p3, p2);
       const vd all = __builtin_shufflevector((halfVector)low, (halfVector)high, 0, 1, 2, 3, 4, 5, 6, 7);
