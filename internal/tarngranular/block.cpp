@@ -66,7 +66,7 @@ void runScalar(blockSide* sides, int64_t n) {
       for (int64_t c = 0; c < channels; ++c) {
         const float in = sides[c].in[done + k];
         sides[c].buffer[position] = in;
-        sides[c].widened[position] = in;
+        sides[c].widened[2 * position] = in;
       }
       position = position + 1 >= size ? 0 : position + 1;
       for (int64_t i = 0; i < count; ++i) {
@@ -76,7 +76,7 @@ void runScalar(blockSide* sides, int64_t n) {
         s.envelope[i] = advanced >= 1 ? advanced - 1 : advanced;
         const double f = s.fractional[i];
         for (int64_t c = 0; c < channels; ++c) {
-          const double x = sides[c].widened[index[i]];
+          const double x = sides[c].widened[2 * index[i]];
           double& state = sides[c].lanes->state[i];
           const double y = static_cast<float>((f * x) + state);
           state = x - (y * f);

@@ -26,10 +26,13 @@ namespace marlin::tarngranular {
 inline constexpr int64_t kMirror = 128;
 
 // One channel of a block call: its state, its buffer and the same samples widened
-// to double (at least size + kMirror of them), and n samples in and out. The block
-// kernels write every input sample to both and read the widened one. Input and
-// output may be the same memory: every input sample of a tile is read before any
-// output sample of that tile is written.
+// to double, and n samples in and out. The widened samples lie at every other
+// element (sample i at widened[2 * i], for at least size + kMirror samples): with
+// two channels, the second side's widened is the first's plus one element, so that
+// the pair's samples at one index sit side by side and one load reads both. The
+// block kernels write every input sample to both and read the widened one. Input
+// and output may be the same memory: every input sample of a tile is read before
+// any output sample of that tile is written.
 struct blockSide {
   laneState* lanes;
   float* buffer;
@@ -41,8 +44,9 @@ struct blockSide {
 // Runs n samples of sideCount (1 or 2) channels. With two, the read points,
 // envelopes and fractionals of the first channel stand for both and are copied to
 // the second at the end. Preconditions: the first channel is in a steady state
-// (inSteadyState), with two channels their control states are equal (sameControl),
-// and each widened buffer matches its buffer over the size.
+// (inSteadyState), with two channels their control states are equal (sameControl)
+// and their widened samples interleave as blockSide says, and each channel's
+// widened samples match its buffer over the size.
 using blockKernel = void (*)(blockSide* sides, int64_t sideCount, int64_t n);
 
 void processBlockScalar(blockSide* sides, int64_t sideCount, int64_t n);

@@ -2,10 +2,11 @@
 // once per instruction set (see block.hpp for the arrangement). Each lanes_*.cpp
 // includes it after lanes_kernel.hpp, whose helpers it uses. Besides the types and
 // conversions of lanes_kernel.hpp, the adapter provides: tile, the samples of a
-// tile; liveMask and live(stages), the lanes in use; gatherAt, each channel's
-// widened samples at the lanes' indices (0 in the lanes not in use); gain, advance, drift and fold, the steps of one
-// sample that depend on neither the audio nor the channel (the plain forms below,
-// or others with the same results); mulAdd and mulSubFrom, fused multiply-adds;
+// tile; liveMask and live(stages), the lanes in use; readsByLane, whether gatherAt
+// reads lane by lane (then it is told how many lanes of a group to read); gatherAt,
+// each channel's widened samples at the lanes' indices (0 in the lanes not in use);
+// gain, advance, drift and fold, the steps of one sample that depend on neither the
+// audio nor the channel (the plain forms below, or others with the same results); mulAdd and mulSubFrom, fused multiply-adds;
 // storePair, which stores the 128-bit pair p of a vector; and unpackLow and
 // unpackHigh, which interleave the even or the odd lanes of two vectors.
 //
@@ -223,7 +224,7 @@ void runBlock(blockSide* sides, int64_t n) {
     if constexpr (mirrored) {
       // A block shorter than a tile reads less far past the size.
       const int64_t needed = n < tile ? 2 * n + 2 : reach;
-      for (int64_t j = 0; j < needed && j < reach; ++j) widened[c][size + j] = widened[c][j];
+      for (int64_t j = 0; j < needed && j < reach; ++j) widened[c][2 * (size + j)] = widened[c][2 * j];
     }
   }
 
@@ -278,11 +279,11 @@ void runBlock(blockSide* sides, int64_t n) {
     for (int64_t k = 0; k < m; ++k) {
       for (int64_t c = 0; c < channels; ++c) {
         buffer[c][position] = in[c][done + k];
-        widened[c][position] = input[c][k];
+        widened[c][2 * position] = input[c][k];
       }
       if constexpr (mirrored) {
         if (position < reach) {
-          for (int64_t c = 0; c < channels; ++c) widened[c][size + position] = input[c][k];
+          for (int64_t c = 0; c < channels; ++c) widened[c][2 * (size + position)] = input[c][k];
         }
       }
       position = position + 1 >= size ? 0 : position + 1;
@@ -290,7 +291,7 @@ void runBlock(blockSide* sides, int64_t n) {
         vd x[channels];
         const int64_t base = mirrored ? k : 0;
         const double* from[channels];
-        for (int64_t c = 0; c < channels; ++c) from[c] = widened[c] + base;
+        for (int64_t c = 0; c < channels; ++c) from[c] = widened[c] + 2 * base;
         isa::template gatherAt<channels>(from, index[g], live[g], g + 1 < groups ? width : reads, x);
 
         const vd gain = isa::gain(envelope[g], mix);

@@ -1,6 +1,7 @@
 #include "internal/tarngranular/channel.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -26,9 +27,23 @@ Channel::InstructionSet Channel::Best() {
   return InstructionSet::Baseline;
 }
 
+namespace {
+
+// Stamps start at 1, so that 0 names no contents. Drawn by whichever thread writes
+// a channel's buffer; distinct instances may run on distinct threads.
+std::atomic<uint64_t> lastStamp{0};
+
+}  // namespace
+
 Channel::Channel() {
   lanes_.kernel = &processLiteral;
+  wrote();
   Use(Best());
+}
+
+void Channel::wrote() {
+  stamp_ = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+  zeroedFrom_ = kNothingZeroed;
 }
 
 // The stage counts from which the vector kernels beat the scalar one, as measured
@@ -75,8 +90,10 @@ void Channel::Reserve(int64_t n) {
   buffer_.swap(grown);
   // Widened again by the next block call, on the thread (and with the floating-point
   // modes) that processes, as every sample the block calls widen.
-  widened_.assign(static_cast<size_t>(n + kMirror), 0.0);
+  widened_.assign(static_cast<size_t>(2 * (n + kMirror)), 0.0);
   widenedCurrent_ = false;
+  partnerStamp_ = 0;
+  wrote();
 }
 
 void Channel::clearStage(int64_t i) {
@@ -95,7 +112,9 @@ void Channel::Configure(int64_t size, int64_t count, double pitch) {
     // Samples below the old size stay; only the newly used part starts silent.
     if (size > s.size) {
       std::fill(buffer_.begin() + s.size, buffer_.begin() + size, 0.0f);
-      std::fill(widened_.begin() + s.size, widened_.begin() + size, 0.0);
+      for (int64_t i = s.size; i < size; ++i) widened_[static_cast<size_t>(2 * i)] = 0.0;
+      // A pair partner's copy of these samples catches up on the next pair call.
+      zeroedFrom_ = std::min(zeroedFrom_, s.size);
     }
     if (s.position >= size) s.position = 0;
     s.size = size;
@@ -149,7 +168,7 @@ void Channel::runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKern
       laneState& s = *sides[c].lanes;
       const int64_t at = s.position;
       sides[c].out[k] = s.kernel(s, sides[c].buffer, in[c]);
-      sides[c].widened[at] = in[c];
+      sides[c].widened[2 * at] = in[c];
     }
   }
   if (k < n) {
@@ -167,17 +186,30 @@ void Channel::runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKern
   }
 }
 
-blockSide Channel::side(const float* in, float* out) {
-  if (!widenedCurrent_) {
-    std::copy(buffer_.begin(), buffer_.begin() + lanes_.size, widened_.begin());
-    widenedCurrent_ = true;
+void Channel::widenOwn() {
+  if (widenedCurrent_) return;
+  for (int64_t i = 0; i < lanes_.size; ++i) widened_[static_cast<size_t>(2 * i)] = buffer_[static_cast<size_t>(i)];
+  widenedCurrent_ = true;
+}
+
+// The odd elements take the partner's samples: all of them for a partner whose
+// buffer has been written since, else only those its Configure zeroed since.
+void Channel::widenPartner(const Channel& partner) {
+  const int64_t from = partnerStamp_ != partner.stamp_ ? 0 : partner.zeroedFrom_;
+  for (int64_t i = from; i < lanes_.size; ++i) {
+    widened_[static_cast<size_t>(2 * i + 1)] = partner.buffer_[static_cast<size_t>(i)];
   }
+}
+
+blockSide Channel::side(const float* in, float* out) {
+  widenOwn();
   return {&lanes_, buffer_.data(), widened_.data(), in, out};
 }
 
 void Channel::Process(const float* in, float* out, int64_t n) {
   blockSide one = side(in, out);
   runBlock(&one, 1, n, block_);
+  wrote();
 }
 
 void Channel::ProcessPair(Channel& left, Channel& right, const float* inLeft, const float* inRight,
@@ -187,8 +219,15 @@ void Channel::ProcessPair(Channel& left, Channel& right, const float* inLeft, co
     right.Process(inRight, outRight, n);
     return;
   }
-  blockSide sides[2] = {left.side(inLeft, outLeft), right.side(inRight, outRight)};
+  // Both channels read and write the left's widened samples, interleaved.
+  left.widenPartner(right);
+  blockSide sides[2] = {left.side(inLeft, outLeft),
+                        {&right.lanes_, right.buffer_.data(), left.widened_.data() + 1, inRight, outRight}};
   runBlock(sides, 2, n, left.block_);
+  left.wrote();
+  right.wrote();
+  right.widenedCurrent_ = false;
+  left.partnerStamp_ = right.stamp_;
 }
 
 grainStage Channel::Stage(int64_t i) const {

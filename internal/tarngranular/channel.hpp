@@ -43,6 +43,7 @@ class Channel {
   // calls are checked against.
   float Process(float input) {
     widenedCurrent_ = false;
+    wrote();
     return lanes_.kernel(lanes_, buffer_.data(), input);
   }
 
@@ -87,15 +88,30 @@ class Channel {
 
  private:
   void clearStage(int64_t i);
+  void widenOwn();
+  void widenPartner(const Channel& partner);
+  void wrote();
   blockSide side(const float* in, float* out);
   static void runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKernel kernel);
 
   std::vector<float> buffer_;
   // The buffer's samples widened to double, which is what the block kernels read,
-  // with room for their mirror past the size (see block.hpp). Current over the size
-  // unless a per-sample Process wrote only the buffer since the last block call.
+  // with room for their mirror past the size (see block.hpp): this channel's at the
+  // even elements, and at the odd ones those of the channel it last ran with as the
+  // left of a pair, so that the pair's samples at one index sit side by side. The
+  // even elements are current over the size unless widenedCurrent_ is false (a
+  // per-sample Process, or a pair in which this channel was the right, wrote only
+  // the buffer since). The odd ones are current while the partner's stamp_ is still
+  // partnerStamp_, apart from what the partner's Configure zeroed since.
   std::vector<double> widened_;
   bool widenedCurrent_ = false;
+  // Names the buffer's contents: drawn afresh, unique across all channels, whenever
+  // anything but Configure writes the buffer. Copies share it with their contents.
+  uint64_t stamp_ = 0;
+  uint64_t partnerStamp_ = 0;  // 0: the odd elements hold nobody's samples
+  // The lowest index Configure zeroed since stamp_ was drawn, or kNothingZeroed.
+  static constexpr int64_t kNothingZeroed = INT64_MAX;
+  int64_t zeroedFrom_ = kNothingZeroed;
   laneState lanes_;
   blockKernel block_ = &processBlockScalar;
   double pitch_ = 0;

@@ -46,10 +46,12 @@ struct avx2 {
     return lane < (stages < 4 ? stages : 4);
   }
   static constexpr bool readsByLane = false;
+  // The widened samples lie at every other element.
   template <int64_t channels>
   static void gatherAt(const double* const* widened, vm index, liveMask lanes, int64_t, vd* x) {
+    const __m128i at = (__m128i)(index + index);
     for (int64_t c = 0; c < channels; ++c) {
-      x[c] = (vd)_mm256_mask_i32gather_pd(_mm256_setzero_pd(), widened[c], (__m128i)index, (__m256d)lanes, 8);
+      x[c] = (vd)_mm256_mask_i32gather_pd(_mm256_setzero_pd(), widened[c], at, (__m256d)lanes, 8);
     }
   }
   static vd gain(vd env, vd mix) { return plainGain<avx2>(env, mix); }

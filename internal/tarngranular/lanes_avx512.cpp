@@ -42,30 +42,37 @@ struct avx512 {
   // The lanes of the stages in use; the others read 0.
   using liveMask = __mmask8;
   static liveMask live(int64_t stages) { return static_cast<__mmask8>(stages >= 8 ? 0xff : (1u << stages) - 1); }
-  // Scalar loads, paired and joined, instead of the gather instruction: on the AMD
-  // processors with AVX-512 a gather of eight doubles costs more than eight loads
-  // and the shuffles together, the indices, read once, serve both channels, and
-  // only the first reads lanes are read (reads is a constant, so the tests fold).
-  // Every lane's index is inside the buffer, those not in use too (their offset is
-  // 0 and they drift like the others), so a lane read beside a used one is harmless
-  // and only masked out.
+  // Scalar loads, joined, instead of the gather instruction: on the AMD processors
+  // with AVX-512 a gather of eight doubles costs more than eight loads and the
+  // shuffles together. The widened samples lie at every other element, and a
+  // pair's two channels side by side (see blockSide), so that one 16-byte load
+  // serves both, and the indices are read once. Only the first reads lanes are read
+  // (reads is a constant, so the tests fold). Every lane's index is inside the
+  // buffer, those not in use too (their offset is 0 and they drift like the
+  // others), so a lane read beside a used one is harmless and only masked out.
   static constexpr bool readsByLane = true;
   template <int64_t channels>
   static void gatherAt(const double* const* widened, vm index, liveMask lanes, int64_t reads, vd* x) {
     alignas(32) int32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), (__m256i)index);
-    for (int64_t c = 0; c < channels; ++c) {
-      const double* w = widened[c];
-      const __m128d zero = _mm_setzero_pd();
-      const __m128d p0 = _mm_loadh_pd(_mm_load_sd(w + at[0]), w + at[1]);
-      const __m128d p1 = reads > 2 ? _mm_loadh_pd(_mm_load_sd(w + at[2]), w + at[3]) : zero;
-      const __m128d p2 = reads > 4 ? _mm_loadh_pd(_mm_load_sd(w + at[4]), w + at[5]) : zero;
-      const __m128d p3 = reads > 6 ? _mm_loadh_pd(_mm_load_sd(w + at[6]), w + at[7]) : zero;
-      const __m256d low = _mm256_set_m128d(p1, p0);
-      const __m256d high = _mm256_set_m128d(p3, p2);
-      const vd all = __builtin_shufflevector((halfVector)low, (halfVector)high, 0, 1, 2, 3, 4, 5, 6, 7);
-      x[c] = (vd)_mm512_maskz_mov_pd(lanes, (__m512d)all);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), (__m256i)(index + index));
+    const double* w = widened[0];
+    const __m128d zero = _mm_setzero_pd();
+    if constexpr (channels == 2) {
+      // q[i] holds lane i of both channels.
+      __m128d q[8];
+      for (int i = 0; i < 8; ++i) q[i] = i < reads ? _mm_loadu_pd(w + at[i]) : zero;
+      const vd even = join(_mm256_set_m128d(q[2], q[0]), _mm256_set_m128d(q[6], q[4]));
+      const vd odd = join(_mm256_set_m128d(q[3], q[1]), _mm256_set_m128d(q[7], q[5]));
+      x[0] = (vd)_mm512_maskz_unpacklo_pd(lanes, (__m512d)even, (__m512d)odd);
+      x[1] = (vd)_mm512_maskz_unpackhi_pd(lanes, (__m512d)even, (__m512d)odd);
+    } else {
+      __m128d p[4];
+      for (int i = 0; i < 4; ++i) p[i] = reads > 2 * i ? _mm_loadh_pd(_mm_load_sd(w + at[2 * i]), w + at[2 * i + 1]) : zero;
+      x[0] = (vd)_mm512_maskz_mov_pd(lanes, (__m512d)join(_mm256_set_m128d(p[1], p[0]), _mm256_set_m128d(p[3], p[2])));
     }
+  }
+  static vd join(__m256d low, __m256d high) {
+    return __builtin_shufflevector((halfVector)low, (halfVector)high, 0, 1, 2, 3, 4, 5, 6, 7);
   }
   // 2 env - 1 in one rounding: env + env is exact, so this is (env + env) - 1.
   static vd gain(vd env, vd mix) {

@@ -238,6 +238,69 @@ TEST_P(CrossCheck, BlocksAndPairsFromANegativeFractional) {
   }
 }
 
+// A pair reads both channels' samples from one interleaved copy kept by the left
+// channel. Three channels configured alike all along take turns: in pairs either
+// way round and with either partner, alone, one sample at a time, shrunk and grown
+// again between calls (which zeroes part of a buffer without processing), and
+// regrown in capacity. Every partner's samples must be the current ones.
+TEST_P(CrossCheck, PairsFollowEveryChangeToAPartnersBuffer) {
+  Channel channel[3];
+  reference::Channel plain[3];
+  for (int64_t c = 0; c < 3; ++c) {
+    testing::setUp(channel[c], GetParam());
+    channel[c].Reserve(3000);
+    plain[c].Reserve(3000);
+  }
+  std::mt19937 choices(11);
+  randomRun run(11, 12.0);
+  auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(choices); };
+  auto configure = [&](int64_t size, double pitch) {
+    for (int64_t c = 0; c < 3; ++c) {
+      channel[c].Configure(size, 7, pitch);
+      plain[c].Configure(size, 7, pitch);
+    }
+  };
+  int64_t size = 2000;
+  configure(size, 3.0);
+  for (int64_t step = 0; step < 400; ++step) {
+    const int64_t kind = pick(0, 5);
+    SCOPED_TRACE(::testing::Message() << "step " << step << ", kind " << kind);
+    if (kind == 4) {
+      const int64_t smaller = pick(1, size);
+      configure(smaller, 3.0);
+      size = pick(smaller, 3000);
+      configure(size, step % 2 == 0 ? 3.0 : -5.0);
+    } else if (kind == 5 && step % 50 == 5) {
+      channel[pick(0, 2)].Reserve(3000 + step);
+    }
+    const int64_t n = pick(1, 400);
+    std::vector<float> in[3], out[3];
+    for (int64_t c = 0; c < 3; ++c) {
+      in[c].resize(static_cast<size_t>(n));
+      out[c].assign(static_cast<size_t>(n), 0.0f);
+      for (float& v : in[c]) v = run.input();
+    }
+    // A left, a right and the one left over, which runs alone or sample by sample.
+    const int64_t left = pick(0, 2);
+    const int64_t right = (left + pick(1, 2)) % 3;
+    const int64_t alone = 3 - left - right;
+    Channel::ProcessPair(channel[left], channel[right], in[left].data(), in[right].data(), out[left].data(),
+                         out[right].data(), n);
+    if (pick(0, 1) == 0) {
+      channel[alone].Process(in[alone].data(), out[alone].data(), n);
+    } else {
+      for (int64_t k = 0; k < n; ++k) out[alone][static_cast<size_t>(k)] = channel[alone].Process(in[alone][static_cast<size_t>(k)]);
+    }
+    for (int64_t c = 0; c < 3; ++c) {
+      for (int64_t k = 0; k < n; ++k) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(out[c][static_cast<size_t>(k)]),
+                  std::bit_cast<uint32_t>(plain[c].Process(in[c][static_cast<size_t>(k)])))
+            << "channel " << c << ", sample " << k << " of " << n << ", size " << size;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Channels, CrossCheck, testing::kChannels, testing::engineName);
 
 }  // namespace
