@@ -112,12 +112,13 @@ inline double* blockOf(double* tile, int64_t v, int64_t g) {
   return tile + (v * (lanes / isa::width) + g) * isa::width * isa::width;
 }
 
-// Stores the weighted outputs of group g of sample k.
+// Stores the weighted outputs of the first stages (a whole number of pairs) of
+// group g of sample k: the sum reads no pair past the stage count.
 template <typename isa, int64_t lanes>
-inline void putRow(double* tile, int64_t k, int64_t g, typename isa::vd w) {
+inline void putRow(double* tile, int64_t k, int64_t g, typename isa::vd w, int64_t stages = isa::width) {
   constexpr int64_t width = isa::width;
   double* at = blockOf<isa, lanes>(tile, k / width, g) + (k % 2) * width + (k % width / 2) * 2;
-  for (int64_t p = 0; p < width / 2; ++p) isa::storePair(at + p * 2 * width, w, p);
+  for (int64_t p = 0; p < width / 2 && 2 * p < stages; ++p) isa::storePair(at + p * 2 * width, w, p);
 }
 
 // The sums of the first count stages of the tile's vectors [0, used) of each
@@ -305,7 +306,7 @@ void runBlock(blockSide* sides, int64_t n) {
         for (int64_t c = 0; c < channels; ++c) {
           const vd y = isa::widen(isa::narrow(isa::mulAdd(f, x[c], state[c][g])));
           state[c][g] = isa::mulSubFrom(y, f, x[c]);
-          putRow<isa, lanes>(weighted[now][c], k, g, y * gain);
+          putRow<isa, lanes>(weighted[now][c], k, g, y * gain, g + 1 < groups ? width : reads);
         }
         isa::template drift<which, !mirrored>(fractional[g], index[g], f, step);
         if constexpr (!mirrored) index[g] = isa::fold(index[g], sizeLanes);
@@ -372,9 +373,9 @@ void runBlockSized(blockSide* sides, int64_t n) {
   runBlock<isa, channels, groups, reads, true, carries::both>(sides, n);
 }
 
-// The lanes of the last group that gatherAt must read, in pairs: an adapter that
-// reads lane by lane leaves the others out. Chosen per block, it costs a branch per
-// block instead of one per sample.
+// The lanes of the last group in use, rounded up to pairs: gatherAt need not read
+// the others (if the adapter reads lane by lane) and putRow need not store them.
+// Chosen per block, it costs a branch per block instead of one per sample.
 template <typename isa, int64_t channels, int64_t groups>
 void runBlockReading(blockSide* sides, int64_t n) {
   constexpr int64_t width = isa::width;
