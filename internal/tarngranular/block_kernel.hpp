@@ -222,11 +222,14 @@ void runBlock(blockSide* sides, int64_t n) {
     widened[c] = sides[c].widened;
     in[c] = sides[c].in;
     out[c] = sides[c].out;
-    if constexpr (mirrored) {
-      // A block shorter than a tile reads less far past the size.
-      const int64_t needed = n < tile ? 2 * n + 2 : reach;
-      for (int64_t j = 0; j < needed && j < reach; ++j) widened[c][2 * (size + j)] = widened[c][2 * j];
-    }
+  }
+  if constexpr (mirrored) {
+    // A block shorter than a tile reads less far past the size. Both lanes of the
+    // widened elements are copied in one run: with one channel the other lane's
+    // mirror is rewritten before any pair reads it.
+    const int64_t needed = n < tile ? 2 * n + 2 : reach;
+    const int64_t mirror = needed < reach ? needed : reach;
+    __builtin_memcpy(widened[0] + 2 * size, widened[0], static_cast<size_t>(2 * mirror) * sizeof(double));
   }
 
   vd envelope[groups];
