@@ -6,9 +6,10 @@
 // reads lane by lane (then it is told how many lanes of a group to read); gatherAt,
 // each channel's widened samples at the lanes' indices (0 in the lanes not in use);
 // gain, advance, drift and fold, the steps of one sample that depend on neither the
-// audio nor the channel (the plain forms below, or others with the same results); mulAdd and mulSubFrom, fused multiply-adds;
-// storePair, which stores the 128-bit pair p of a vector; and unpackLow and
-// unpackHigh, which interleave the even or the odd lanes of two vectors.
+// audio nor the channel (the plain forms below, or others with the same results);
+// mulAdd and mulSubFrom, fused multiply-adds; storePair, which stores the 128-bit
+// pair p of a vector; and unpackLow and unpackHigh, which interleave the even or
+// the odd lanes of two vectors.
 //
 // The lanes hold the stages; as few groups of width lanes as cover the stage count
 // run side by side. Each sample of a tile writes the input into both buffers as the
