@@ -100,7 +100,7 @@ void BM_GrainEngineBlock(benchmark::State& state) {
 
 void engineArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"stages", "grain", "pitch_cents"});
-  b->ArgsProduct({{2, 5, 16}, {2, 441, 2450, 44101}, {-1200, 1, 1200}});
+  b->ArgsProduct({{2, 5, 16}, {2, 441, 2450, 44101}, {-1200, -700, 1, 200, 1200}});
   // The least disturbed repetition is the closest to what the engine costs.
   b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
   b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
