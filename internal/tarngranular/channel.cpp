@@ -90,8 +90,10 @@ void Channel::Configure(int64_t size, int64_t count, double pitch) {
   if (size < 1 || size > Capacity()) throw std::out_of_range("tarngranular: grain size outside the reserved buffer");
   if (count < 1 || count > kMaxStages) throw std::out_of_range("tarngranular: stage count outside 1 to 16");
   laneState& s = lanes_;
+  const bool respread = size != s.size || count != s.count;
+  const bool repitch = pitch != pitch_ || std::isnan(pitch) || std::isnan(pitch_);
 
-  if (size != s.size || count != s.count) {
+  if (respread) {
     // Samples below the old size stay; only the newly used part starts silent.
     if (size > s.size) {
       std::fill(buffer_.begin() + s.size, buffer_.begin() + size, 0.0f);
@@ -126,11 +128,17 @@ void Channel::Configure(int64_t size, int64_t count, double pitch) {
     }
     s.stageMix = e;
   }
-  if (pitch != pitch_ || std::isnan(pitch) || std::isnan(pitch_)) {
+  if (repitch) {
     s.sampleStep = std::exp2(pitch / 12.0) - 1.0;
     pitch_ = pitch;
   }
-  s.envelopeStep = std::fabs(s.sampleStep / static_cast<double>(size));
+  // The envelope step depends on the size and the drift only, and only a fresh
+  // spread or drift can leave the steady state. A host repeats the same settings
+  // block after block: then nothing here changes.
+  if (respread || repitch) {
+    s.envelopeStep = std::fabs(s.sampleStep / static_cast<double>(size));
+    steady_ = false;
+  }
   // The next per-sample call starts from the literal kernel, which fits every state
   // and picks the kernel for the sample after it; the block calls pick their own.
   s.kernel = &processLiteral;
@@ -140,9 +148,9 @@ void Channel::Configure(int64_t size, int64_t count, double pitch) {
 // after a shrink below stage 0's read point or a fresh spread that put a read point
 // at size) and whole blocks beyond an octave up run through the per-sample kernels,
 // which write the buffer only: the widened sample is written here.
-void Channel::runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKernel kernel) {
+bool Channel::runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKernel kernel, bool steady) {
   int64_t k = 0;
-  for (; k < n && !inSteadyState(*sides[0].lanes); ++k) {
+  for (; !steady && k < n && !inSteadyState(*sides[0].lanes); ++k) {
     float in[2];
     for (int64_t c = 0; c < sideCount; ++c) in[c] = sides[c].in[k];
     for (int64_t c = 0; c < sideCount; ++c) {
@@ -165,6 +173,7 @@ void Channel::runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKern
     // one now after every block.
     for (int64_t c = 0; c < sideCount; ++c) sides[c].lanes->kernel = &processLiteral;
   }
+  return steady || k < n;
 }
 
 blockSide Channel::side(const float* in, float* out) {
@@ -177,7 +186,7 @@ blockSide Channel::side(const float* in, float* out) {
 
 void Channel::Process(const float* in, float* out, int64_t n) {
   blockSide one = side(in, out);
-  runBlock(&one, 1, n, block_);
+  steady_ = runBlock(&one, 1, n, block_, steady_);
 }
 
 void Channel::ProcessPair(Channel& left, Channel& right, const float* inLeft, const float* inRight,
@@ -188,7 +197,8 @@ void Channel::ProcessPair(Channel& left, Channel& right, const float* inLeft, co
     return;
   }
   blockSide sides[2] = {left.side(inLeft, outLeft), right.side(inRight, outRight)};
-  runBlock(sides, 2, n, left.block_);
+  // The second channel has the first's control state, so the first's mark holds for both.
+  left.steady_ = right.steady_ = runBlock(sides, 2, n, left.block_, left.steady_);
 }
 
 grainStage Channel::Stage(int64_t i) const {

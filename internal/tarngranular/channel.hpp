@@ -43,6 +43,7 @@ class Channel {
   // calls are checked against.
   float Process(float input) {
     widenedCurrent_ = false;
+    steady_ = false;
     return lanes_.kernel(lanes_, buffer_.data(), input);
   }
 
@@ -88,7 +89,9 @@ class Channel {
  private:
   void clearStage(int64_t i);
   blockSide side(const float* in, float* out);
-  static void runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKernel kernel);
+  // Returns whether the first channel's state is steady afterwards: it was (steady),
+  // or the block kernel ran.
+  static bool runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKernel kernel, bool steady);
 
   std::vector<float> buffer_;
   // The buffer's samples widened to double, which is what the block kernels read,
@@ -96,6 +99,12 @@ class Channel {
   // unless a per-sample Process wrote only the buffer since the last block call.
   std::vector<double> widened_;
   bool widenedCurrent_ = false;
+  // Known to be in a steady state (inSteadyState), so that a block call need not
+  // check the stages again. A steady state stays steady from sample to sample (the
+  // shortcuts' bounds hold on the next sample too, see lanes.cpp), so this is set
+  // once a block kernel ran, and cleared by a Configure that re-spreads or changes
+  // the drift, and, to keep the rule simple, by a per-sample call.
+  bool steady_ = false;
   laneState lanes_;
   blockKernel block_ = &processBlockScalar;
   double pitch_ = 0;

@@ -238,6 +238,61 @@ TEST_P(CrossCheck, BlocksAndPairsFromANegativeFractional) {
   }
 }
 
+// A block call that ran the block kernel leaves the channel marked steady, and the
+// next block call trusts the mark. A Configure between the two that leaves the
+// steady state must take effect from the first sample of the next block: a drift
+// beyond an octave needs two carries per sample, and a grain shrunk below stage 0's
+// read point needs the literal kernel's true remainder.
+TEST_P(CrossCheck, ConfigureBetweenBlocksTakesEffect) {
+  struct change {
+    const char* name;
+    int64_t size, count;
+    double pitch;
+  };
+  const change changes[] = {{"drift beyond an octave", 200, 4, 19.0},
+                            {"shrunk below stage 0's read point", 20, 4, 2.0},
+                            {"re-spread with more stages", 200, 9, 2.0},
+                            {"back within an octave", 200, 4, -5.0}};
+  for (const feeding how : {feeding::blocks, feeding::pairs}) {
+    for (const change& to : changes) {
+      SCOPED_TRACE(::testing::Message() << to.name << (how == feeding::pairs ? ", pairs" : ", blocks"));
+      Channel channel[2];
+      reference::Channel plain[2];
+      for (int64_t c = 0; c < 2; ++c) {
+        testing::setUp(channel[c], GetParam());
+        channel[c].Reserve(256);
+        plain[c].Reserve(256);
+      }
+      randomRun run(11, 12.0);
+      std::vector<float> in[2], out[2];
+      // Steady at +2 first, then the change, then the same again, which keeps the mark.
+      const change steps[] = {{"", 200, 4, 2.0}, to, to};
+      for (const change& step : steps) {
+        for (int64_t c = 0; c < 2; ++c) {
+          channel[c].Configure(step.size, step.count, step.pitch);
+          plain[c].Configure(step.size, step.count, step.pitch);
+          in[c].resize(300);
+          out[c].assign(300, 0.0f);
+          for (float& v : in[c]) v = run.input();
+        }
+        if (how == feeding::pairs) {
+          Channel::ProcessPair(channel[0], channel[1], in[0].data(), in[1].data(), out[0].data(), out[1].data(), 300);
+        } else {
+          for (int64_t c = 0; c < 2; ++c) channel[c].Process(in[c].data(), out[c].data(), 300);
+        }
+        for (int64_t c = 0; c < 2; ++c) {
+          for (size_t k = 0; k < 300; ++k) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(out[c][k]), std::bit_cast<uint32_t>(plain[c].Process(in[c][k])))
+                << "channel " << c << ", sample " << k << " after Configure(" << step.size << ", " << step.count
+                << ", " << step.pitch << ")";
+          }
+          ASSERT_NO_FATAL_FAILURE(expectSameStages(channel[c], plain[c]));
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Channels, CrossCheck, testing::kChannels, testing::engineName);
 
 }  // namespace
