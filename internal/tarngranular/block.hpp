@@ -42,7 +42,9 @@ struct blockSide {
 // envelopes and fractionals of the first channel stand for both and are copied to
 // the second at the end. Preconditions: the first channel is in a steady state
 // (inSteadyState), with two channels their control states are equal (sameControl),
-// and each widened buffer matches its buffer over the size.
+// and each widened buffer matches its buffer over the size. A kernel leaves the
+// state steady, as every sample of the defined steps does from a steady state, so
+// that the channel checks it only after a change of configuration.
 using blockKernel = void (*)(blockSide* sides, int64_t sideCount, int64_t n);
 
 void processBlockScalar(blockSide* sides, int64_t sideCount, int64_t n);
