@@ -138,6 +138,7 @@ void Channel::Configure(int64_t size, int64_t count, double pitch) {
   if (respread || repitch) {
     s.envelopeStep = std::fabs(s.sampleStep / static_cast<double>(size));
     steady_ = false;
+    pairedWith_.to = nullptr;
   }
   // The next per-sample call starts from the literal kernel, which fits every state
   // and picks the kernel for the sample after it; the block calls pick their own.
@@ -185,13 +186,15 @@ blockSide Channel::side(const float* in, float* out) {
 }
 
 void Channel::Process(const float* in, float* out, int64_t n) {
+  pairedWith_.to = nullptr;
   blockSide one = side(in, out);
   steady_ = runBlock(&one, 1, n, block_, steady_);
 }
 
 void Channel::ProcessPair(Channel& left, Channel& right, const float* inLeft, const float* inRight,
                           float* outLeft, float* outRight, int64_t n) {
-  if (&left == &right || left.block_ != right.block_ || !sameControl(left.lanes_, right.lanes_)) {
+  const bool paired = left.pairedWith_.to == &right && right.pairedWith_.to == &left;
+  if (&left == &right || left.block_ != right.block_ || !(paired || sameControl(left.lanes_, right.lanes_))) {
     left.Process(inLeft, outLeft, n);
     right.Process(inRight, outRight, n);
     return;
@@ -199,6 +202,8 @@ void Channel::ProcessPair(Channel& left, Channel& right, const float* inLeft, co
   blockSide sides[2] = {left.side(inLeft, outLeft), right.side(inRight, outRight)};
   // The second channel has the first's control state, so the first's mark holds for both.
   left.steady_ = right.steady_ = runBlock(sides, 2, n, left.block_, left.steady_);
+  left.pairedWith_.to = &right;
+  right.pairedWith_.to = &left;
 }
 
 grainStage Channel::Stage(int64_t i) const {

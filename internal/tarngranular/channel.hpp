@@ -44,6 +44,7 @@ class Channel {
   float Process(float input) {
     widenedCurrent_ = false;
     steady_ = false;
+    pairedWith_.to = nullptr;
     return lanes_.kernel(lanes_, buffer_.data(), input);
   }
 
@@ -105,6 +106,20 @@ class Channel {
   // once a block kernel ran, and cleared by a Configure that re-spreads or changes
   // the drift, and, to keep the rule simple, by a per-sample call.
   bool steady_ = false;
+  // The channel this one last ran a shared pair call with, kept while neither has
+  // changed its control state since: both pointing at each other stands for
+  // sameControl. Whatever changes a channel's control state other than a shared
+  // pair call clears its own link, and a copy starts without one.
+  struct link {
+    const Channel* to = nullptr;
+    link() = default;
+    link(const link&) {}
+    link& operator=(const link&) {
+      to = nullptr;
+      return *this;
+    }
+  };
+  link pairedWith_;
   laneState lanes_;
   blockKernel block_ = &processBlockScalar;
   double pitch_ = 0;
