@@ -1,6 +1,8 @@
 #include "internal/tarngranular/block.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace marlin::tarngranular {
@@ -15,14 +17,28 @@ bool inSteadyState(const laneState& s) {
   return true;
 }
 
+namespace {
+
+// The bits in which two arrays differ, ORed together: no early exit and no library
+// call, so that the usual case (equal, once per pair call) is a few vector XORs.
+template <typename word, typename T, size_t N>
+word differingBits(const T (&a)[N], const T (&b)[N]) {
+  static_assert(sizeof(word) == sizeof(T));
+  word bits = 0;
+  for (size_t i = 0; i < N; ++i) bits |= std::bit_cast<word>(a[i]) ^ std::bit_cast<word>(b[i]);
+  return bits;
+}
+
+}  // namespace
+
 bool sameControl(const laneState& a, const laneState& b) {
-  return a.size == b.size && a.count == b.count && a.position == b.position &&
-         std::memcmp(&a.stageMix, &b.stageMix, sizeof a.stageMix) == 0 &&
-         std::memcmp(&a.sampleStep, &b.sampleStep, sizeof a.sampleStep) == 0 &&
-         std::memcmp(&a.envelopeStep, &b.envelopeStep, sizeof a.envelopeStep) == 0 &&
-         std::memcmp(a.envelope, b.envelope, sizeof a.envelope) == 0 &&
-         std::memcmp(a.fractional, b.fractional, sizeof a.fractional) == 0 &&
-         std::memcmp(a.offset, b.offset, sizeof a.offset) == 0;
+  const uint64_t scalars = static_cast<uint64_t>(a.size ^ b.size) | static_cast<uint64_t>(a.count ^ b.count) |
+                           static_cast<uint64_t>(a.position ^ b.position) |
+                           (std::bit_cast<uint64_t>(a.stageMix) ^ std::bit_cast<uint64_t>(b.stageMix)) |
+                           (std::bit_cast<uint64_t>(a.sampleStep) ^ std::bit_cast<uint64_t>(b.sampleStep)) |
+                           (std::bit_cast<uint64_t>(a.envelopeStep) ^ std::bit_cast<uint64_t>(b.envelopeStep));
+  return (scalars | differingBits<uint64_t>(a.envelope, b.envelope) | differingBits<uint64_t>(a.offset, b.offset) |
+          differingBits<uint32_t>(a.fractional, b.fractional)) == 0;
 }
 
 void copyControl(const laneState& from, laneState& to) {

@@ -46,7 +46,9 @@ struct blockSide {
 // the second at the end. Preconditions: the first channel is in a steady state
 // (inSteadyState), with two channels their control states are equal (sameControl)
 // and their widened samples interleave as blockSide says, and each channel's
-// widened samples match its buffer over the size.
+// widened samples match its buffer over the size. A kernel leaves the state
+// steady, as every sample of the defined steps does from a steady state, so that
+// the channel checks it only after a change of configuration.
 using blockKernel = void (*)(blockSide* sides, int64_t sideCount, int64_t n);
 
 void processBlockScalar(blockSide* sides, int64_t sideCount, int64_t n);

@@ -107,8 +107,10 @@ void Channel::Configure(int64_t size, int64_t count, double pitch) {
   if (size < 1 || size > Capacity()) throw std::out_of_range("tarngranular: grain size outside the reserved buffer");
   if (count < 1 || count > kMaxStages) throw std::out_of_range("tarngranular: stage count outside 1 to 16");
   laneState& s = lanes_;
+  const bool respread = size != s.size || count != s.count;
+  const bool repitch = pitch != pitch_ || std::isnan(pitch) || std::isnan(pitch_);
 
-  if (size != s.size || count != s.count) {
+  if (respread) {
     // Samples below the old size stay; only the newly used part starts silent.
     if (size > s.size) {
       std::fill(buffer_.begin() + s.size, buffer_.begin() + size, 0.0f);
@@ -145,11 +147,18 @@ void Channel::Configure(int64_t size, int64_t count, double pitch) {
     }
     s.stageMix = e;
   }
-  if (pitch != pitch_ || std::isnan(pitch) || std::isnan(pitch_)) {
+  if (repitch) {
     s.sampleStep = std::exp2(pitch / 12.0) - 1.0;
     pitch_ = pitch;
   }
-  s.envelopeStep = std::fabs(s.sampleStep / static_cast<double>(size));
+  // The envelope step depends on the size and the drift only, and only a fresh
+  // spread or drift can leave the steady state. A host repeats the same settings
+  // block after block: then nothing here changes.
+  if (respread || repitch) {
+    s.envelopeStep = std::fabs(s.sampleStep / static_cast<double>(size));
+    steady_ = false;
+    pairedWith_.to = nullptr;
+  }
   // The next per-sample call starts from the literal kernel, which fits every state
   // and picks the kernel for the sample after it; the block calls pick their own.
   s.kernel = &processLiteral;
@@ -159,9 +168,9 @@ void Channel::Configure(int64_t size, int64_t count, double pitch) {
 // after a shrink below stage 0's read point or a fresh spread that put a read point
 // at size) and whole blocks beyond an octave up run through the per-sample kernels,
 // which write the buffer only: the widened sample is written here.
-void Channel::runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKernel kernel) {
+bool Channel::runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKernel kernel, bool steady) {
   int64_t k = 0;
-  for (; k < n && !inSteadyState(*sides[0].lanes); ++k) {
+  for (; !steady && k < n && !inSteadyState(*sides[0].lanes); ++k) {
     float in[2];
     for (int64_t c = 0; c < sideCount; ++c) in[c] = sides[c].in[k];
     for (int64_t c = 0; c < sideCount; ++c) {
@@ -184,6 +193,7 @@ void Channel::runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKern
     // one now after every block.
     for (int64_t c = 0; c < sideCount; ++c) sides[c].lanes->kernel = &processLiteral;
   }
+  return steady || k < n;
 }
 
 void Channel::widenOwn() {
@@ -207,14 +217,16 @@ blockSide Channel::side(const float* in, float* out) {
 }
 
 void Channel::Process(const float* in, float* out, int64_t n) {
+  pairedWith_.to = nullptr;
   blockSide one = side(in, out);
-  runBlock(&one, 1, n, block_);
+  steady_ = runBlock(&one, 1, n, block_, steady_);
   wrote();
 }
 
 void Channel::ProcessPair(Channel& left, Channel& right, const float* inLeft, const float* inRight,
                           float* outLeft, float* outRight, int64_t n) {
-  if (&left == &right || left.block_ != right.block_ || !sameControl(left.lanes_, right.lanes_)) {
+  const bool paired = left.pairedWith_.to == &right && right.pairedWith_.to == &left;
+  if (&left == &right || left.block_ != right.block_ || !(paired || sameControl(left.lanes_, right.lanes_))) {
     left.Process(inLeft, outLeft, n);
     right.Process(inRight, outRight, n);
     return;
@@ -223,7 +235,10 @@ void Channel::ProcessPair(Channel& left, Channel& right, const float* inLeft, co
   left.widenPartner(right);
   blockSide sides[2] = {left.side(inLeft, outLeft),
                         {&right.lanes_, right.buffer_.data(), left.widened_.data() + 1, inRight, outRight}};
-  runBlock(sides, 2, n, left.block_);
+  // The second channel has the first's control state, so the first's mark holds for both.
+  left.steady_ = right.steady_ = runBlock(sides, 2, n, left.block_, left.steady_);
+  left.pairedWith_.to = &right;
+  right.pairedWith_.to = &left;
   left.wrote();
   right.wrote();
   right.widenedCurrent_ = false;

@@ -44,6 +44,8 @@ class Channel {
   float Process(float input) {
     widenedCurrent_ = false;
     wrote();
+    steady_ = false;
+    pairedWith_.to = nullptr;
     return lanes_.kernel(lanes_, buffer_.data(), input);
   }
 
@@ -92,7 +94,9 @@ class Channel {
   void widenPartner(const Channel& partner);
   void wrote();
   blockSide side(const float* in, float* out);
-  static void runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKernel kernel);
+  // Returns whether the first channel's state is steady afterwards: it was (steady),
+  // or the block kernel ran.
+  static bool runBlock(blockSide* sides, int64_t sideCount, int64_t n, blockKernel kernel, bool steady);
 
   std::vector<float> buffer_;
   // The buffer's samples widened to double, which is what the block kernels read,
@@ -112,6 +116,26 @@ class Channel {
   // The lowest index Configure zeroed since stamp_ was drawn, or kNothingZeroed.
   static constexpr int64_t kNothingZeroed = INT64_MAX;
   int64_t zeroedFrom_ = kNothingZeroed;
+  // Known to be in a steady state (inSteadyState), so that a block call need not
+  // check the stages again. A steady state stays steady from sample to sample (the
+  // shortcuts' bounds hold on the next sample too, see lanes.cpp), so this is set
+  // once a block kernel ran, and cleared by a Configure that re-spreads or changes
+  // the drift, and, to keep the rule simple, by a per-sample call.
+  bool steady_ = false;
+  // The channel this one last ran a shared pair call with, kept while neither has
+  // changed its control state since: both pointing at each other stands for
+  // sameControl. Whatever changes a channel's control state other than a shared
+  // pair call clears its own link, and a copy starts without one.
+  struct link {
+    const Channel* to = nullptr;
+    link() = default;
+    link(const link&) {}
+    link& operator=(const link&) {
+      to = nullptr;
+      return *this;
+    }
+  };
+  link pairedWith_;
   laneState lanes_;
   blockKernel block_ = &processBlockScalar;
   double pitch_ = 0;

@@ -1,9 +1,11 @@
 // Event queues: events kept sorted by offset behind a reader-writer lock, and the
 // pair of them (input and output) a process context carries. Each operation holds
 // the lock for itself only, so the audio thread never waits longer than one queue
-// operation of another thread.
+// operation of another thread. Clearing a queue that is already empty, as the
+// audio thread does on every call without notes, takes no lock at all.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <shared_mutex>
 #include <vector>
@@ -37,6 +39,9 @@ class EventQueue {
  private:
   mutable std::shared_mutex mu_;
   std::vector<Event> events_;
+  // The number of events, stored under the lock after every change of events_;
+  // Clear reads it without the lock.
+  std::atomic<size_t> count_{0};
 };
 
 class EventBuffer {

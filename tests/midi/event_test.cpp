@@ -72,6 +72,12 @@ TEST(EventQueue, KeepsOffsetOrderAndArrivalOrderForEqualOffsets) {
   q.Clear();
   EXPECT_TRUE(q.IsEmpty());
   EXPECT_GE(q.Capacity(), 500u);
+  // Clearing an empty queue is a no-op; a queue filled again after a clear clears again.
+  q.Clear();
+  q.Add(make(EventType::NoteOff, 0, 1, 0, 2));
+  EXPECT_EQ(q.Size(), 1u);
+  q.Clear();
+  EXPECT_TRUE(q.IsEmpty());
   EXPECT_EQ(EventQueue().Capacity(), 128u);
 }
 

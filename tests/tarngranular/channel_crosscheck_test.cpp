@@ -301,6 +301,130 @@ TEST_P(CrossCheck, PairsFollowEveryChangeToAPartnersBuffer) {
   }
 }
 
+// A block call that ran the block kernel leaves the channel marked steady, and the
+// next block call trusts the mark. A Configure between the two that leaves the
+// steady state must take effect from the first sample of the next block: a drift
+// beyond an octave needs two carries per sample, and a grain shrunk below stage 0's
+// read point needs the literal kernel's true remainder.
+TEST_P(CrossCheck, ConfigureBetweenBlocksTakesEffect) {
+  struct change {
+    const char* name;
+    int64_t size, count;
+    double pitch;
+  };
+  const change changes[] = {{"drift beyond an octave", 200, 4, 19.0},
+                            {"shrunk below stage 0's read point", 20, 4, 2.0},
+                            {"re-spread with more stages", 200, 9, 2.0},
+                            {"back within an octave", 200, 4, -5.0}};
+  for (const feeding how : {feeding::blocks, feeding::pairs}) {
+    for (const change& to : changes) {
+      SCOPED_TRACE(::testing::Message() << to.name << (how == feeding::pairs ? ", pairs" : ", blocks"));
+      Channel channel[2];
+      reference::Channel plain[2];
+      for (int64_t c = 0; c < 2; ++c) {
+        testing::setUp(channel[c], GetParam());
+        channel[c].Reserve(256);
+        plain[c].Reserve(256);
+      }
+      randomRun run(11, 12.0);
+      std::vector<float> in[2], out[2];
+      // Steady at +2 first, then the change, then the same again, which keeps the mark.
+      const change steps[] = {{"", 200, 4, 2.0}, to, to};
+      for (const change& step : steps) {
+        for (int64_t c = 0; c < 2; ++c) {
+          channel[c].Configure(step.size, step.count, step.pitch);
+          plain[c].Configure(step.size, step.count, step.pitch);
+          in[c].resize(300);
+          out[c].assign(300, 0.0f);
+          for (float& v : in[c]) v = run.input();
+        }
+        if (how == feeding::pairs) {
+          Channel::ProcessPair(channel[0], channel[1], in[0].data(), in[1].data(), out[0].data(), out[1].data(), 300);
+        } else {
+          for (int64_t c = 0; c < 2; ++c) channel[c].Process(in[c].data(), out[c].data(), 300);
+        }
+        for (int64_t c = 0; c < 2; ++c) {
+          for (size_t k = 0; k < 300; ++k) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(out[c][k]), std::bit_cast<uint32_t>(plain[c].Process(in[c][k])))
+                << "channel " << c << ", sample " << k << " after Configure(" << step.size << ", " << step.count
+                << ", " << step.pitch << ")";
+          }
+          ASSERT_NO_FATAL_FAILURE(expectSameStages(channel[c], plain[c]));
+        }
+      }
+    }
+  }
+}
+
+// Two channels that ran a shared pair call are taken to be alike on the next pair
+// call without comparing them, until either changes on its own. Here the second
+// channel b does, between two pair calls of a and b, in each way it can; the second
+// pair call must then run them apart. c is a third channel, alike with both until
+// then, that ran a pair call with a before b did.
+TEST_P(CrossCheck, PairsThatWentApartRunApart) {
+  enum class apart { perSample, block, configure, copied };
+  for (const apart how : {apart::perSample, apart::block, apart::configure, apart::copied}) {
+    SCOPED_TRACE(::testing::Message() << "apart by " << static_cast<int>(how));
+    Channel channel[3];
+    reference::Channel plain[3];
+    for (int64_t c = 0; c < 3; ++c) {
+      testing::setUp(channel[c], GetParam());
+      channel[c].Reserve(256);
+      plain[c].Reserve(256);
+      channel[c].Configure(200, 4, 2.0);
+      plain[c].Configure(200, 4, 2.0);
+    }
+    randomRun run(13, 12.0);
+    std::vector<float> in[3], out[3];
+    // Runs channels i and j (i == j: i alone) over n samples and checks both.
+    auto runAndCheck = [&](size_t i, size_t j, size_t n) {
+      for (const size_t c : {i, j}) {
+        in[c].resize(n);
+        out[c].assign(n, 0.0f);
+        for (float& v : in[c]) v = run.input();
+      }
+      const auto samples = static_cast<int64_t>(n);
+      if (i == j) {
+        channel[i].Process(in[i].data(), out[i].data(), samples);
+      } else {
+        Channel::ProcessPair(channel[i], channel[j], in[i].data(), in[j].data(), out[i].data(), out[j].data(), samples);
+      }
+      for (const size_t c : {i, j}) {
+        for (size_t k = 0; k < n; ++k) {
+          ASSERT_EQ(std::bit_cast<uint32_t>(out[c][k]), std::bit_cast<uint32_t>(plain[c].Process(in[c][k])))
+              << "channel " << c << ", sample " << k;
+        }
+        ASSERT_NO_FATAL_FAILURE(expectSameStages(channel[c], plain[c]));
+        if (i == j) break;
+      }
+    };
+    ASSERT_NO_FATAL_FAILURE(runAndCheck(0, 2, 300));
+    ASSERT_NO_FATAL_FAILURE(runAndCheck(1, 1, 300));
+    ASSERT_NO_FATAL_FAILURE(runAndCheck(0, 1, 300));
+    switch (how) {
+      case apart::perSample:
+        for (int k = 0; k < 5; ++k) {
+          const float v = run.input();
+          ASSERT_EQ(std::bit_cast<uint32_t>(channel[1].Process(v)), std::bit_cast<uint32_t>(plain[1].Process(v)));
+        }
+        break;
+      case apart::block:
+        ASSERT_NO_FATAL_FAILURE(runAndCheck(1, 1, 7));
+        break;
+      case apart::configure:
+        channel[1].Configure(200, 5, 2.0);
+        plain[1].Configure(200, 5, 2.0);
+        break;
+      case apart::copied:
+        // c is 300 samples behind a and b now, and ran its last pair call with a.
+        channel[1] = channel[2];
+        plain[1] = plain[2];
+        break;
+    }
+    ASSERT_NO_FATAL_FAILURE(runAndCheck(0, 1, 300));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Channels, CrossCheck, testing::kChannels, testing::engineName);
 
 }  // namespace
