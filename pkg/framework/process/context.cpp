@@ -70,13 +70,6 @@ Context::Context(std::shared_ptr<param::Registry> params, int32_t blockSize, int
   dispatchScratch_.reserve(kEventScratch);
 }
 
-int32_t Context::NumSamples() const {
-  if (hasNumSamples_) return numSamples_;
-  if (!Input.empty() && !Input.front().empty()) return static_cast<int32_t>(Input.front().size());
-  if (!Output.empty()) return static_cast<int32_t>(Output.front().size());
-  return 0;
-}
-
 void Context::SetNumSamples(int32_t n) {
   numSamples_ = n > 0 ? n : 0;
   hasNumSamples_ = true;
@@ -155,17 +148,17 @@ bool Context::ApplyParameterChange(const ParameterChange& change) const {
 void Context::AttachBuses(std::shared_ptr<bus::Configuration> config) {
   buses_ = std::make_unique<MultiBusContext>(this, std::move(config));
   Buses = buses_.get();
-  inputStore_.clear();
-  outputStore_.clear();
-  inputStore_.reserve(buses_->InputChannelTotal());
-  outputStore_.reserve(buses_->OutputChannelTotal());
+  inputStore_.assign(buses_->InputChannelTotal(), Channel{});
+  outputStore_.assign(buses_->OutputChannelTotal(), Channel{});
+  inputMapped_ = 0;
+  outputMapped_ = 0;
   Input = {};
   Output = {};
 }
 
 void Context::ResetChannels() {
-  inputStore_.clear();
-  outputStore_.clear();
+  inputMapped_ = 0;
+  outputMapped_ = 0;
   Input = {};
   Output = {};
   if (!buses_) return;
@@ -174,25 +167,6 @@ void Context::ResetChannels() {
   // A call that failed inside a chunk may have left the chunk's views showing.
   buses_->InputBuses = buses_->BlockInputBuses();
   buses_->OutputBuses = buses_->BlockOutputBuses();
-}
-
-void Context::MapBusChannels(bus::Direction dir, size_t index, float* const* pointers, int32_t channelCount) {
-  auto& store = dir == bus::Direction::Input ? inputStore_ : outputStore_;
-  auto& view = buses_->BlockBuses(dir)[index];
-  const size_t before = store.size();
-  const auto n = static_cast<size_t>(NumSamples());
-  // Never beyond the room reserved at setup: within it the views never move, so the
-  // bus views' sub-ranges stay valid while later buses are appended.
-  for (int32_t c = 0; c < channelCount && store.size() < store.capacity(); ++c) {
-    if (pointers[c] != nullptr) store.emplace_back(pointers[c], n);
-  }
-  if (store.size() - before == static_cast<size_t>(channelCount)) {
-    view.Channels = std::span<Channel>(store.data() + before, store.size() - before);
-  } else {
-    store.resize(before);
-  }
-  auto& list = dir == bus::Direction::Input ? Input : Output;
-  list = std::span<Channel>(store.data(), store.size());
 }
 
 }  // namespace marlin::framework::process

@@ -177,8 +177,12 @@ class Context {
   std::unique_ptr<MultiBusContext> buses_;
   int32_t numSamples_ = 0;
   bool hasNumSamples_ = false;
+  // Sized once at AttachBuses; the first inputMapped_/outputMapped_ entries are this
+  // block's channels, so mapping a call only writes views and moves a count.
   std::vector<Channel> inputStore_;
   std::vector<Channel> outputStore_;
+  size_t inputMapped_ = 0;
+  size_t outputMapped_ = 0;
   std::vector<float> workBuffer_;
   std::vector<float> tempBuffer_;
   std::vector<float> sampleIn_;
@@ -192,6 +196,35 @@ class Context {
   std::vector<midi::Event> eventScratch_;
   std::vector<midi::Event> dispatchScratch_;
 };
+
+inline int32_t Context::NumSamples() const {
+  if (hasNumSamples_) return numSamples_;
+  if (!Input.empty() && !Input.front().empty()) return static_cast<int32_t>(Input.front().size());
+  if (!Output.empty()) return static_cast<int32_t>(Output.front().size());
+  return 0;
+}
+
+// Inline: called for every bus of every process call, where the call itself would
+// cost about as much as the mapping.
+inline void Context::MapBusChannels(bus::Direction dir, size_t index, float* const* pointers, int32_t channelCount) {
+  const bool input = dir == bus::Direction::Input;
+  auto& store = input ? inputStore_ : outputStore_;
+  size_t& mapped = input ? inputMapped_ : outputMapped_;
+  // Never beyond the room made at setup: within it the views never move, so the bus
+  // views' sub-ranges stay valid while later buses are mapped. A bus that does not
+  // fit, or misses a pointer, maps none of its channels.
+  const auto count = static_cast<size_t>(channelCount > 0 ? channelCount : 0);
+  bool complete = channelCount >= 0 && count <= store.size() - mapped;
+  for (size_t c = 0; complete && c < count; ++c) complete = pointers[c] != nullptr;
+  if (complete) {
+    const auto n = static_cast<size_t>(NumSamples());
+    Channel* first = store.data() + mapped;
+    for (size_t c = 0; c < count; ++c) first[c] = Channel(pointers[c], n);
+    buses_->BlockBuses(dir)[index].Channels = std::span<Channel>(first, count);
+    mapped += count;
+  }
+  (input ? Input : Output) = std::span<Channel>(store.data(), mapped);
+}
 
 // Cuts a block of n samples at the offsets of its sorted changes: chunk(start, end)
 // renders [start, end), group(changes) applies the changes that share one offset.
