@@ -89,6 +89,33 @@ void expectSameStages(const Channel& got, const reference::Channel& want) {
   }
 }
 
+// Runs n samples of fresh input through channels i and j as one pair call, or with
+// i == j through channel i alone by the block call, and checks every output bit and
+// every stage field against the plain engines.
+void runAndCheck(Channel* channel, reference::Channel* plain, randomRun& run, size_t i, size_t j, size_t n) {
+  std::vector<float> in[2], out[2];
+  const size_t which[2] = {i, j};
+  const size_t sides = i == j ? 1 : 2;
+  for (size_t c = 0; c < sides; ++c) {
+    in[c].resize(n);
+    out[c].assign(n, 0.0f);
+    for (float& v : in[c]) v = run.input();
+  }
+  const auto samples = static_cast<int64_t>(n);
+  if (sides == 1) {
+    channel[i].Process(in[0].data(), out[0].data(), samples);
+  } else {
+    Channel::ProcessPair(channel[i], channel[j], in[0].data(), in[1].data(), out[0].data(), out[1].data(), samples);
+  }
+  for (size_t c = 0; c < sides; ++c) {
+    for (size_t k = 0; k < n; ++k) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(out[c][k]), std::bit_cast<uint32_t>(plain[which[c]].Process(in[c][k])))
+          << "channel " << which[c] << ", sample " << k << " of " << n;
+    }
+    ASSERT_NO_FATAL_FAILURE(expectSameStages(channel[which[c]], plain[which[c]]));
+  }
+}
+
 // How the optimised channels are fed: one sample at a time, a chunk at a time
 // through the block call, or two channels side by side through the pair call.
 enum class feeding { perSample, blocks, pairs };
@@ -214,24 +241,13 @@ TEST_P(CrossCheck, BlocksAndPairsFromANegativeFractional) {
       }
       ASSERT_LT(channel[0].Stage(5).fractional, 0.0f);
       randomRun run(7, 12.0);
-      std::vector<float> in[2], out[2];
       for (int64_t chunk = 0; chunk < 4; ++chunk) {
-        for (int64_t c = 0; c < 2; ++c) {
-          in[c].resize(300);
-          out[c].assign(300, 0.0f);
-          for (float& v : in[c]) v = run.input();
-        }
+        SCOPED_TRACE(::testing::Message() << "chunk " << chunk << " of 300 samples");
         if (how == feeding::pairs) {
-          Channel::ProcessPair(channel[0], channel[1], in[0].data(), in[1].data(), out[0].data(), out[1].data(), 300);
+          ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 0, 1, 300));
         } else {
-          for (int64_t c = 0; c < 2; ++c) channel[c].Process(in[c].data(), out[c].data(), 300);
-        }
-        for (int64_t c = 0; c < 2; ++c) {
-          for (size_t k = 0; k < 300; ++k) {
-            ASSERT_EQ(std::bit_cast<uint32_t>(out[c][k]), std::bit_cast<uint32_t>(plain[c].Process(in[c][k])))
-                << "channel " << c << ", sample " << chunk * 300 + static_cast<int64_t>(k);
-          }
-          ASSERT_NO_FATAL_FAILURE(expectSameStages(channel[c], plain[c]));
+          ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 0, 0, 300));
+          ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 1, 1, 300));
         }
       }
     }
@@ -273,29 +289,21 @@ TEST_P(CrossCheck, PairsFollowEveryChangeToAPartnersBuffer) {
     } else if (kind == 5 && step % 50 == 5) {
       channel[pick(0, 2)].Reserve(3000 + step);
     }
-    const int64_t n = pick(1, 400);
-    std::vector<float> in[3], out[3];
-    for (int64_t c = 0; c < 3; ++c) {
-      in[c].resize(static_cast<size_t>(n));
-      out[c].assign(static_cast<size_t>(n), 0.0f);
-      for (float& v : in[c]) v = run.input();
-    }
-    // A left, a right and the one left over, which runs alone or sample by sample.
-    const int64_t left = pick(0, 2);
-    const int64_t right = (left + pick(1, 2)) % 3;
-    const int64_t alone = 3 - left - right;
-    Channel::ProcessPair(channel[left], channel[right], in[left].data(), in[right].data(), out[left].data(),
-                         out[right].data(), n);
+    const auto n = static_cast<size_t>(pick(1, 400));
+    // A left, a right and the one left over, which runs alone by the block call or
+    // sample by sample.
+    const auto left = static_cast<size_t>(pick(0, 2));
+    const auto right = (left + static_cast<size_t>(pick(1, 2))) % 3;
+    const size_t alone = 3 - left - right;
+    SCOPED_TRACE(::testing::Message() << "size " << size);
+    ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, left, right, n));
     if (pick(0, 1) == 0) {
-      channel[alone].Process(in[alone].data(), out[alone].data(), n);
+      ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, alone, alone, n));
     } else {
-      for (int64_t k = 0; k < n; ++k) out[alone][static_cast<size_t>(k)] = channel[alone].Process(in[alone][static_cast<size_t>(k)]);
-    }
-    for (int64_t c = 0; c < 3; ++c) {
-      for (int64_t k = 0; k < n; ++k) {
-        ASSERT_EQ(std::bit_cast<uint32_t>(out[c][static_cast<size_t>(k)]),
-                  std::bit_cast<uint32_t>(plain[c].Process(in[c][static_cast<size_t>(k)])))
-            << "channel " << c << ", sample " << k << " of " << n << ", size " << size;
+      for (size_t k = 0; k < n; ++k) {
+        const float v = run.input();
+        ASSERT_EQ(std::bit_cast<uint32_t>(channel[alone].Process(v)), std::bit_cast<uint32_t>(plain[alone].Process(v)))
+            << "channel " << alone << ", sample " << k << " of " << n;
       }
     }
   }
@@ -327,29 +335,20 @@ TEST_P(CrossCheck, ConfigureBetweenBlocksTakesEffect) {
         plain[c].Reserve(256);
       }
       randomRun run(11, 12.0);
-      std::vector<float> in[2], out[2];
       // Steady at +2 first, then the change, then the same again, which keeps the mark.
       const change steps[] = {{"", 200, 4, 2.0}, to, to};
       for (const change& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "after Configure(" << step.size << ", " << step.count << ", "
+                                          << step.pitch << ")");
         for (int64_t c = 0; c < 2; ++c) {
           channel[c].Configure(step.size, step.count, step.pitch);
           plain[c].Configure(step.size, step.count, step.pitch);
-          in[c].resize(300);
-          out[c].assign(300, 0.0f);
-          for (float& v : in[c]) v = run.input();
         }
         if (how == feeding::pairs) {
-          Channel::ProcessPair(channel[0], channel[1], in[0].data(), in[1].data(), out[0].data(), out[1].data(), 300);
+          ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 0, 1, 300));
         } else {
-          for (int64_t c = 0; c < 2; ++c) channel[c].Process(in[c].data(), out[c].data(), 300);
-        }
-        for (int64_t c = 0; c < 2; ++c) {
-          for (size_t k = 0; k < 300; ++k) {
-            ASSERT_EQ(std::bit_cast<uint32_t>(out[c][k]), std::bit_cast<uint32_t>(plain[c].Process(in[c][k])))
-                << "channel " << c << ", sample " << k << " after Configure(" << step.size << ", " << step.count
-                << ", " << step.pitch << ")";
-          }
-          ASSERT_NO_FATAL_FAILURE(expectSameStages(channel[c], plain[c]));
+          ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 0, 0, 300));
+          ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 1, 1, 300));
         }
       }
     }
@@ -375,32 +374,10 @@ TEST_P(CrossCheck, PairsThatWentApartRunApart) {
       plain[c].Configure(200, 4, 2.0);
     }
     randomRun run(13, 12.0);
-    std::vector<float> in[3], out[3];
-    // Runs channels i and j (i == j: i alone) over n samples and checks both.
-    auto runAndCheck = [&](size_t i, size_t j, size_t n) {
-      for (const size_t c : {i, j}) {
-        in[c].resize(n);
-        out[c].assign(n, 0.0f);
-        for (float& v : in[c]) v = run.input();
-      }
-      const auto samples = static_cast<int64_t>(n);
-      if (i == j) {
-        channel[i].Process(in[i].data(), out[i].data(), samples);
-      } else {
-        Channel::ProcessPair(channel[i], channel[j], in[i].data(), in[j].data(), out[i].data(), out[j].data(), samples);
-      }
-      for (const size_t c : {i, j}) {
-        for (size_t k = 0; k < n; ++k) {
-          ASSERT_EQ(std::bit_cast<uint32_t>(out[c][k]), std::bit_cast<uint32_t>(plain[c].Process(in[c][k])))
-              << "channel " << c << ", sample " << k;
-        }
-        ASSERT_NO_FATAL_FAILURE(expectSameStages(channel[c], plain[c]));
-        if (i == j) break;
-      }
-    };
-    ASSERT_NO_FATAL_FAILURE(runAndCheck(0, 2, 300));
-    ASSERT_NO_FATAL_FAILURE(runAndCheck(1, 1, 300));
-    ASSERT_NO_FATAL_FAILURE(runAndCheck(0, 1, 300));
+    auto check = [&](size_t i, size_t j, size_t n) { runAndCheck(channel, plain, run, i, j, n); };
+    ASSERT_NO_FATAL_FAILURE(check(0, 2, 300));
+    ASSERT_NO_FATAL_FAILURE(check(1, 1, 300));
+    ASSERT_NO_FATAL_FAILURE(check(0, 1, 300));
     switch (how) {
       case apart::perSample:
         for (int k = 0; k < 5; ++k) {
@@ -409,7 +386,7 @@ TEST_P(CrossCheck, PairsThatWentApartRunApart) {
         }
         break;
       case apart::block:
-        ASSERT_NO_FATAL_FAILURE(runAndCheck(1, 1, 7));
+        ASSERT_NO_FATAL_FAILURE(check(1, 1, 7));
         break;
       case apart::configure:
         channel[1].Configure(200, 5, 2.0);
@@ -421,7 +398,7 @@ TEST_P(CrossCheck, PairsThatWentApartRunApart) {
         plain[1] = plain[2];
         break;
     }
-    ASSERT_NO_FATAL_FAILURE(runAndCheck(0, 1, 300));
+    ASSERT_NO_FATAL_FAILURE(check(0, 1, 300));
   }
 }
 
