@@ -120,6 +120,16 @@ void runAndCheck(Channel* channel, reference::Channel* plain, randomRun& run, si
 // through the block call, or two channels side by side through the pair call.
 enum class feeding { perSample, blocks, pairs };
 
+// Channels 0 and 1 over n samples: as a pair, or one after the other by the block call.
+void runTwo(Channel* channel, reference::Channel* plain, randomRun& run, feeding how, size_t n) {
+  if (how == feeding::pairs) {
+    ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 0, 1, n));
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 0, 0, n));
+  ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 1, 1, n));
+}
+
 // The block calls also run in place (output over input) half of the time, and the
 // pairs sometimes get a second channel configured differently, so that they run
 // apart and the pair call falls back to one channel after the other. With tiny, a
@@ -243,12 +253,7 @@ TEST_P(CrossCheck, BlocksAndPairsFromANegativeFractional) {
       randomRun run(7, 12.0);
       for (int64_t chunk = 0; chunk < 4; ++chunk) {
         SCOPED_TRACE(::testing::Message() << "chunk " << chunk << " of 300 samples");
-        if (how == feeding::pairs) {
-          ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 0, 1, 300));
-        } else {
-          ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 0, 0, 300));
-          ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 1, 1, 300));
-        }
+        ASSERT_NO_FATAL_FAILURE(runTwo(channel, plain, run, how, 300));
       }
     }
   }
@@ -344,12 +349,7 @@ TEST_P(CrossCheck, ConfigureBetweenBlocksTakesEffect) {
           channel[c].Configure(step.size, step.count, step.pitch);
           plain[c].Configure(step.size, step.count, step.pitch);
         }
-        if (how == feeding::pairs) {
-          ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 0, 1, 300));
-        } else {
-          ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 0, 0, 300));
-          ASSERT_NO_FATAL_FAILURE(runAndCheck(channel, plain, run, 1, 1, 300));
-        }
+        ASSERT_NO_FATAL_FAILURE(runTwo(channel, plain, run, how, 300));
       }
     }
   }
