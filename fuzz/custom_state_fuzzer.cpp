@@ -10,7 +10,7 @@
 
 #include "fuzz/harness.hpp"
 #include "pkg/framework/state/io.hpp"
-#include "pkg/plugin/programs.hpp"
+#include "pkg/framework/plugin/programs.hpp"
 #include "plugins/pitch/quiverline/processor.hpp"
 
 namespace {
@@ -20,10 +20,10 @@ namespace state = marlin::framework::state;
 
 struct Shifter {
   std::unique_ptr<quiverline::processor> p = quiverline::newProcessor();
-  std::unique_ptr<marlin::plugin::factoryPrograms> programs;
+  std::unique_ptr<marlin::framework::plugin::FactoryProgramRules> programs;
 
   Shifter() {
-    auto built = marlin::plugin::newFactoryPrograms(*p, p->GetParameters());
+    auto built = marlin::framework::plugin::NewFactoryProgramRules(*p, p->GetParameters());
     require(!built.err, "factory programs");
     programs = std::move(built.value);
     require(!p->Initialize(44100, 512), "initialize");

@@ -2,20 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "pkg/errors/format.hpp"
-#include "pkg/framework/plugin/state.hpp"
 
 namespace marlin::lv2 {
 
 namespace fw = framework;
-
-namespace {
-
-// What an instance sizes its context for when the host names no maximum block.
-constexpr int32_t kDefaultMaxBlock = 8192;
-
-}  // namespace
 
 errors::Result<std::unique_ptr<Instance>> Instance::New(const PluginDescription& description, double sampleRate,
                                                         const HostFeatures& host) {
@@ -25,15 +18,13 @@ errors::Result<std::unique_ptr<Instance>> Instance::New(const PluginDescription&
   }
   std::unique_ptr<Instance> self(new Instance());
   self->host_ = host;
-  self->processor_ = description.CreateProcessor();
-  if (!self->processor_) return {nullptr, errors::New("the plug-in made no processor")};
-  self->registry_ = self->processor_->GetParameters();
-  if (!self->registry_) return {nullptr, errors::New("the processor has no parameter registry")};
-  self->automation_ = fw::plugin::As<fw::plugin::AutomationParameterProcessor>(self->processor_.get());
-
-  auto programs = NewPrograms(*self->processor_, self->registry_);
-  if (programs.err) return {nullptr, errors::Errorf("factory programs: %w", {programs.err})};
-  self->programs_ = std::move(programs.value);
+  auto processor = description.CreateProcessor();
+  if (!processor) return {nullptr, errors::New("the plug-in made no processor")};
+  if (!processor->GetParameters()) return {nullptr, errors::New("the processor has no parameter registry")};
+  auto driver = fw::plugin::Driver::New(std::move(processor));
+  if (driver.err) return {nullptr, errors::Errorf("factory programs: %w", {driver.err})};
+  self->driver_ = std::move(driver.value);
+  self->registry_ = self->driver_->Parameters();
 
   // Sized once and never moved: the seen values are atomics.
   self->controls_ = std::vector<controlPort>(description.ControlPorts.size());
@@ -42,17 +33,15 @@ errors::Result<std::unique_ptr<Instance>> Instance::New(const PluginDescription&
     fw::param::Parameter* p = self->registry_->Get(id);
     if (!p) return {nullptr, errors::Errorf("no parameter %d for a control port", {id})};
     self->controls_[i].param = p;
-    self->controls_[i].program = self->programs_ && id == self->programs_->ParameterID();
   }
+  self->changes_.resize(self->controls_.size());
   for (const auto& read : description.OutputPorts) self->outputPorts_.push_back({&read, nullptr});
   self->markSeenFromParameters();
 
-  self->maxBlock_ = host.MaxBlockLength > 0 ? host.MaxBlockLength : kDefaultMaxBlock;
-  if (auto err = self->processor_->Initialize(sampleRate, self->maxBlock_)) {
+  const int32_t maxBlock = host.MaxBlockLength > 0 ? host.MaxBlockLength : fw::plugin::kDefaultMaxBlockSize;
+  if (auto err = self->driver_->Setup(sampleRate, maxBlock)) {
     return {nullptr, errors::Errorf("initialize processor: %w", {err})};
   }
-  self->ctx_ = std::make_unique<fw::process::Context>(self->registry_, self->maxBlock_, 1);
-  self->ctx_->SampleRate = sampleRate;
   return {std::move(self), {}};
 }
 
@@ -78,76 +67,50 @@ bool Instance::ConnectPort(uint32_t port, void* data) {
   return true;
 }
 
-void Instance::Activate() { processor_->SetActive(true); }
+void Instance::Activate() { driver_->SetActive(true); }
 
-void Instance::Deactivate() { processor_->SetActive(false); }
+void Instance::Deactivate() { driver_->SetActive(false); }
 
-void Instance::applyChange(controlPort& port, float value) {
-  port.seen.store(value, std::memory_order_relaxed);
-  // The VST3 host sends the normalized value of the plain one the user chose; the
-  // same conversion here keeps both builds' edits identical.
-  const double normalized = fw::param::clamp01(port.param->Normalize(static_cast<double>(value)));
-  if (port.program) {
-    programs_->Apply(static_cast<int32_t>(std::trunc(port.param->Denormalize(normalized))));
-    return;
-  }
-  if (ctx_->ApplyParameterChange({port.param->ID(), normalized, 0}) && automation_) {
-    automation_->AutomationParameterChanged(port.param->ID(), normalized);
-  }
-}
-
-void Instance::applyPortChanges() {
-  // A non-finite value is no value: it is neither applied nor remembered.
-  auto changed = [](const controlPort& port, float& value) {
-    if (!port.data) return false;
-    value = *port.data;
-    return std::isfinite(value) && value != port.seen.load(std::memory_order_relaxed);
-  };
-  float value = 0;
+std::span<const fw::process::ParameterChange> Instance::collectPortChanges() {
+  size_t count = 0;
   for (controlPort& port : controls_) {
-    if (port.program && changed(port, value)) applyChange(port, value);
+    if (!port.data) continue;
+    const float value = *port.data;
+    // A non-finite value is no value: it is neither applied nor remembered.
+    if (!std::isfinite(value) || value == port.seen.load(std::memory_order_relaxed)) continue;
+    port.seen.store(value, std::memory_order_relaxed);
+    // The VST3 host sends the normalized value of the plain one the user chose; the
+    // same conversion here keeps both builds' edits identical.
+    const double normalized = fw::param::clamp01(port.param->Normalize(static_cast<double>(value)));
+    changes_[count++] = {port.param->ID(), normalized, 0};
   }
-  for (controlPort& port : controls_) {
-    if (!port.program && changed(port, value)) applyChange(port, value);
-  }
+  return {changes_.data(), count};
 }
 
 void Instance::Run(uint32_t n) {
-  applyPortChanges();
-  runAudio(n);
-  for (const outputPort& port : outputPorts_) {
-    if (port.data) *port.data = (*port.read)(*processor_);
-  }
-}
-
-void Instance::runAudio(uint32_t n) {
+  const auto changes = collectPortChanges();
   float* outL = audio_[kAudioInputs];
   float* outR = audio_[kAudioInputs + 1];
-  const float* inL = audio_[0];
-  const float* inR = audio_[1];
-  if (!inL || !inR || !outL || !outR) {
-    // Nothing to read from or nowhere to write: what output there is stays silent.
+  float* const inputs[] = {audio_[0], audio_[1]};
+  float* const outputs[] = {outL, outR};
+  const std::span<float* const> inputBus[] = {inputs};
+  const std::span<float* const> outputBus[] = {outputs};
+  const auto samples = static_cast<int32_t>(std::min<uint32_t>(n, std::numeric_limits<int32_t>::max()));
+  // In place is allowed: the processor reads each sample before it writes it.
+  driver_->Process({inputBus, outputBus, samples}, changes);
+  // An output port left unconnected keeps the bus from mapping: what output there is
+  // stays silent rather than holding whatever the host's buffer held.
+  if (!outL || !outR) {
     if (outL) std::fill_n(outL, n, 0.0f);
     if (outR) std::fill_n(outR, n, 0.0f);
-    return;
   }
-  // In place is allowed: the processor reads each sample before it writes it.
-  uint32_t done = 0;
-  while (done < n) {
-    const auto count = static_cast<size_t>(std::min<uint32_t>(n - done, static_cast<uint32_t>(maxBlock_)));
-    inputs_ = {fw::process::Channel(const_cast<float*>(inL) + done, count),
-               fw::process::Channel(const_cast<float*>(inR) + done, count)};
-    outputs_ = {fw::process::Channel(outL + done, count), fw::process::Channel(outR + done, count)};
-    ctx_->Input = inputs_;
-    ctx_->Output = outputs_;
-    ctx_->SetNumSamples(static_cast<int32_t>(count));
-    processor_->ProcessAudio(*ctx_);
-    done += static_cast<uint32_t>(count);
+  for (const outputPort& port : outputPorts_) {
+    if (port.data) *port.data = (*port.read)(driver_->Processor());
   }
 }
 
 errors::Result<std::vector<uint8_t>> Instance::SaveState() {
-  auto bytes = fw::plugin::SaveState(*processor_);
+  auto bytes = driver_->SaveState();
   if (bytes.err) return {{}, errors::Errorf("save state: %w", {bytes.err})};
   return bytes;
 }
@@ -172,8 +135,8 @@ errors::Error Instance::CheckSeenPorts(std::span<const float> seen) const {
 errors::Error Instance::RestoreState(std::span<const uint8_t> bytes, std::optional<std::span<const float>> seen) {
   // Seen values that cannot stand for the ports never cost the state its load.
   if (seen && CheckSeenPorts(*seen)) seen.reset();
-  // LoadState also opens the echo window for the values it restored.
-  if (auto err = fw::plugin::LoadState(*processor_, bytes)) return errors::Errorf("restore state: %w", {err});
+  // The load also opens the echo window for the values it restored.
+  if (auto err = driver_->LoadState(bytes)) return errors::Errorf("restore state: %w", {err});
   if (seen) {
     // The host sets its ports to the values it saved beside this state, which are the
     // ones the instance had seen then: they are no edit.

@@ -24,10 +24,9 @@
 
 #include "lv2/features.hpp"
 #include "lv2/plugin.hpp"
-#include "lv2/programs.hpp"
 #include "pkg/errors/errors.hpp"
 #include "pkg/framework/param/registry.hpp"
-#include "pkg/framework/plugin/processor.hpp"
+#include "pkg/framework/plugin/driver.hpp"
 #include "pkg/framework/process/context.hpp"
 
 namespace marlin::lv2 {
@@ -52,7 +51,8 @@ class Instance {
   // Instantiation thread class.
   void Activate();
   void Deactivate();
-  // Audio thread: the port changes, then n samples. Allocates nothing.
+  // Audio thread: the port changes, then n samples, through the framework's driver
+  // (which renders in the plug-in's own floating-point mode). Allocates nothing.
   void Run(uint32_t n);
 
   // The host's save thread (it may run beside Run): the whole state as the VST3
@@ -74,27 +74,21 @@ class Instance {
     const float* data = nullptr;
     // Written by Run, read by a save on the host's other thread.
     std::atomic<float> seen{0};
-    bool program = false;
   };
 
   Instance() = default;
-  // Applies the ports that changed since the last look, the program first.
-  void applyPortChanges();
-  void applyChange(controlPort& port, float value);
-  void runAudio(uint32_t n);
+  // The ports that changed since the last look, as changes at the block's start (the
+  // driver applies a program before the others); remembers them as seen.
+  std::span<const framework::process::ParameterChange> collectPortChanges();
   void markSeenFromParameters();
 
   HostFeatures host_;
-  std::unique_ptr<framework::plugin::Processor> processor_;
+  std::unique_ptr<framework::plugin::Driver> driver_;
   std::shared_ptr<framework::param::Registry> registry_;
-  framework::plugin::AutomationParameterProcessor* automation_ = nullptr;
-  std::unique_ptr<Programs> programs_;
-  std::unique_ptr<framework::process::Context> ctx_;
-  int32_t maxBlock_ = 0;
   std::array<float*, kAudioInputs + kAudioOutputs> audio_{};
-  std::array<framework::process::Channel, kAudioInputs> inputs_{};
-  std::array<framework::process::Channel, kAudioOutputs> outputs_{};
   std::vector<controlPort> controls_;
+  // One change per control port at most, sized at creation.
+  std::vector<framework::process::ParameterChange> changes_;
   struct outputPort {
     const std::function<float(const framework::plugin::Processor&)>* read = nullptr;
     float* data = nullptr;

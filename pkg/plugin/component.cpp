@@ -11,12 +11,9 @@ namespace marlin::plugin {
 using framework::plugin::As;
 
 componentImpl::componentImpl(std::unique_ptr<framework::plugin::Processor> processor)
-    : processor_(std::move(processor)) {
-  auto params = processor_->GetParameters();
-  hostCallObserver_ = As<framework::plugin::HostCallObserver>(processor_.get());
-  automation_ = As<framework::plugin::AutomationParameterProcessor>(processor_.get());
-  maxBlockSize_ = kDefaultMaxBlockSize;
-  processOwned_ = newInitialProcessResources(std::move(params));
+    : driver_(std::move(processor)) {
+  hostCallObserver_ = As<framework::plugin::HostCallObserver>(&driver_.Processor());
+  processOwned_ = newInitialProcessResources(driver_.Parameters());
   processCtx_.store(processOwned_.get(), std::memory_order_seq_cst);
 }
 
@@ -31,25 +28,16 @@ void componentImpl::traceHostCall(const char* method, int64_t a, int64_t b, int6
   hostCallObserver_->ObserveHostCall(call);
 }
 
-errors::Error componentImpl::attachFactoryPrograms() {
-  auto* provider = As<framework::plugin::FactoryProgramProvider>(processor_.get());
-  if (!provider) return {};
-  auto built = newFactoryPrograms(*provider, processor_->GetParameters());
-  if (built.err) return built.err;
-  programs_ = std::move(built.value);
-  return {};
-}
-
 errors::Error componentImpl::Initialize(void* /*hostContext*/) {
   traceHostCall("IComponent.initialize");
-  if (auto err = processor_->Initialize(48000, maxBlockSize_)) return err;
-  busConfig_ = processor_->GetBuses();
+  if (auto err = driver_.Initialize(framework::plugin::kProvisionalSampleRate, maxBlockSize_)) return err;
+  busConfig_ = Processor().GetBuses();
   return {};
 }
 
 errors::Error componentImpl::Terminate() {
   traceHostCall("IComponent.terminate");
-  auto* terminating = As<framework::plugin::TerminatingProcessor>(processor_.get());
+  auto* terminating = As<framework::plugin::TerminatingProcessor>(&Processor());
   if (!terminating) return {};
   std::lock_guard lock(mu_);
   if (terminated_) return {};
@@ -65,7 +53,7 @@ errors::Error componentImpl::SetIOMode(int32_t mode) {
 
 std::shared_ptr<framework::bus::Configuration> componentImpl::fetchBuses() {
   if (busConfig_) return busConfig_;
-  return processor_->GetBuses();
+  return Processor().GetBuses();
 }
 
 int32_t componentImpl::GetBusCount(int32_t mediaType, int32_t direction) {
@@ -99,7 +87,7 @@ errors::Error componentImpl::SetActive(bool active) {
       processOwned_->ctx.ClearAllEvents();
     }
   }
-  return processor_->SetActive(active);
+  return driver_.SetActive(active);
 }
 
 errors::Error componentImpl::SetBusArrangements(const std::vector<uint64_t>& inputs,
@@ -141,12 +129,12 @@ errors::Error componentImpl::CanProcessSampleSize(int32_t symbolicSize) {
 
 uint32_t componentImpl::GetLatencySamples() {
   traceHostCall("IAudioProcessor.getLatencySamples");
-  return static_cast<uint32_t>(processor_->GetLatencySamples());
+  return static_cast<uint32_t>(Processor().GetLatencySamples());
 }
 
 uint32_t componentImpl::GetTailSamples() {
   traceHostCall("IAudioProcessor.getTailSamples");
-  return static_cast<uint32_t>(processor_->GetTailSamples());
+  return static_cast<uint32_t>(Processor().GetTailSamples());
 }
 
 double componentImpl::SampleRate() const {

@@ -13,9 +13,9 @@
 
 #include "pkg/errors/errors.hpp"
 #include "pkg/framework/bus/bus.hpp"
+#include "pkg/framework/plugin/driver.hpp"
 #include "pkg/framework/plugin/processor.hpp"
 #include "pkg/framework/process/context.hpp"
-#include "pkg/plugin/programs.hpp"
 
 namespace marlin::plugin {
 
@@ -29,8 +29,6 @@ struct ProcessSetup {
   int32_t MaxSamplesPerBlock = 0;
   double SampleRate = 0;
 };
-
-inline constexpr int32_t kDefaultMaxBlockSize = 8192;
 
 // One parameter as the host's ParameterInfo receives it.
 struct ParameterInfo {
@@ -59,17 +57,14 @@ class componentImpl {
   componentImpl(const componentImpl&) = delete;
   componentImpl& operator=(const componentImpl&) = delete;
 
-  framework::plugin::Processor& Processor() { return *processor_; }
+  framework::plugin::Processor& Processor() { return driver_.Processor(); }
   framework::plugin::HostCallObserver* Observer() const { return hostCallObserver_; }
-  // The processor as an AutomationParameterProcessor, or null: asked once, at
-  // creation, instead of for every group of changes on the audio thread.
-  framework::plugin::AutomationParameterProcessor* Automation() const { return automation_; }
   void SetWrapper(componentWrapper* w) { wrapper_ = w; }
   componentWrapper* Wrapper() const { return wrapper_; }
 
   // Builds the factory program list when the processor offers one.
-  errors::Error attachFactoryPrograms();
-  factoryPrograms* Programs() const { return programs_.get(); }
+  errors::Error attachFactoryPrograms() { return driver_.AttachFactoryPrograms(); }
+  framework::plugin::FactoryProgramRules* Programs() const { return driver_.Programs(); }
 
   // Reports a host call to the processor when it observes them.
   void traceHostCall(const char* method, int64_t a = 0, int64_t b = 0, int64_t c = 0,
@@ -103,9 +98,6 @@ class componentImpl {
   // The processor's editor state, when it provides one.
   framework::plugin::EditorStateProvider* EditorStateProvider();
   errors::Result<std::shared_ptr<framework::param::Registry>> parameterRegistry();
-  // After a state load: forgets a program selection still waiting for the audio
-  // thread, and a program applied before the load that the host has not heard of.
-  void discardPendingProgram();
   // Whether a program was applied since the last call (see factoryPrograms); the
   // host's UI thread.
   bool TakeUnannouncedProgram();
@@ -144,18 +136,13 @@ class componentImpl {
   // Publishes a new process context (under mu_). A replaced one stays alive until no
   // process call can still be using it, and is freed here, never on the audio thread.
   void publishProcessResources(std::shared_ptr<processResources> next);
-  // A program selection deferred while processing takes effect at the start of the
-  // block, with the block's collected changes in view; true when one did.
-  bool applyPendingProgram(std::span<const framework::process::ParameterChange> changes);
-
-  std::unique_ptr<framework::plugin::Processor> processor_;
-  std::unique_ptr<factoryPrograms> programs_;
+  // The processor, its programs and the rules every format renders by.
+  framework::plugin::Driver driver_;
   framework::plugin::HostCallObserver* hostCallObserver_ = nullptr;
-  framework::plugin::AutomationParameterProcessor* automation_ = nullptr;
   std::shared_ptr<framework::bus::Configuration> busConfig_;
   std::atomic<uint64_t> sampleRateBits_{0};
   std::atomic<bool> processing_{false};
-  int32_t maxBlockSize_ = kDefaultMaxBlockSize;
+  int32_t maxBlockSize_ = framework::plugin::kDefaultMaxBlockSize;
   bool terminated_ = false;
   std::mutex mu_;
   componentWrapper* wrapper_ = nullptr;

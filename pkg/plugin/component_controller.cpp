@@ -84,30 +84,18 @@ double componentImpl::GetParamNormalized(uint32_t id) {
 
 errors::Error componentImpl::SetParamNormalized(uint32_t id, double value) {
   traceHostCall("IEditController.setParamNormalized", id, 0, 0, value);
-  if (programs_ && id == programs_->list().ParameterID) return programs_->selectFromController(value);
-  auto registry = parameterRegistry();
-  if (registry.err) return registry.err;
-  framework::param::Parameter* p = registry.value->Get(id);
-  if (!p) return vst3::ErrInvalidArgument;
-  if (!std::isfinite(value)) return {};
-  double clamped = std::clamp(value, 0.0, 1.0);
-  if (p->EchoesRestored(clamped)) return {};
-  p->SetNormalized(clamped);
-  if (auto* hook = As<framework::plugin::ControllerParameterProcessor>(processor_.get())) {
-    hook->ControllerParameterChanged(id, clamped);
-  }
-  return {};
+  return driver_.SetFromController(id, value);
 }
 
 bool componentImpl::HasMIDIControllerMapping() {
-  return As<framework::plugin::MIDIControllerMapper>(processor_.get()) != nullptr;
+  return As<framework::plugin::MIDIControllerMapper>(&Processor()) != nullptr;
 }
 
 errors::Result<uint32_t> componentImpl::GetMIDIControllerAssignment(int32_t busIndex, int16_t channel,
                                                                     int16_t controller) {
-  auto* mapper = As<framework::plugin::MIDIControllerMapper>(processor_.get());
+  auto* mapper = As<framework::plugin::MIDIControllerMapper>(&Processor());
   if (!mapper) return {0, vst3::ErrInvalidArgument};
-  auto config = busConfig_ ? busConfig_ : processor_->GetBuses();
+  auto config = busConfig_ ? busConfig_ : Processor().GetBuses();
   if (!config || busIndex < 0 ||
       busIndex >= config->GetBusCount(static_cast<int32_t>(framework::bus::MediaType::Event),
                                       static_cast<int32_t>(framework::bus::Direction::Input))) {
@@ -118,7 +106,7 @@ errors::Result<uint32_t> componentImpl::GetMIDIControllerAssignment(int32_t busI
   }
   auto found = mapper->MIDIControllerAssignment(busIndex, channel, controller);
   if (!found.found) return {0, vst3::ErrInvalidArgument};
-  auto registry = processor_->GetParameters();
+  auto registry = Processor().GetParameters();
   if (!registry || found.id == 0xFFFFFFFFu || !registry->Get(found.id)) return {0, vst3::ErrInvalidArgument};
   return {found.id, {}};
 }

@@ -1,6 +1,6 @@
 // Processing setup and the process call: the checks, the transport copy, the
-// mapping of host buffers onto channel views, the collection of parameter changes
-// and the block cut into chunks at their sample offsets.
+// mapping of host buffers onto channel views and the collection of note events and
+// parameter changes. The framework's driver renders the block from there.
 #include <algorithm>
 #include <bit>
 #include <utility>
@@ -85,10 +85,10 @@ void collectParameterChanges(processResources& r, void* changes) {
 // reported to them as output changes (the program and each control it changed) at
 // the offset where it took effect, clamped into the block, so that their copy
 // follows; a host that passes no output list hears of it later, from the UI thread.
-void reportProgram(const factoryPrograms& programs, void* output, int32_t offset, int32_t numSamples) {
+void reportProgram(const framework::plugin::Driver& driver, void* output, int32_t offset, int32_t numSamples) {
   if (!output) return;
   const int32_t at = std::clamp(offset, 0, std::max(numSamples - 1, 0));
-  programs.forEachChangedByProgram([&](uint32_t id, double value) {
+  driver.ForEachChangedByProgram([&](uint32_t id, double value) {
     int32_t queueIndex = 0;
     void* queue = parameterChanges_addParameterData(output, id, &queueIndex);
     if (!queue) return;
@@ -97,115 +97,24 @@ void reportProgram(const factoryPrograms& programs, void* output, int32_t offset
   });
 }
 
-// The chunk's channels: each block channel narrowed to [start, end), bus by bus, with
-// the chunk bus view i standing for block bus view i.
-void narrowChannels(std::span<process::BusBuffers> block, std::vector<process::Channel>& chunk,
-                    std::span<process::BusBuffers> chunkBuses, size_t start, size_t end) {
-  chunk.clear();
-  for (size_t i = 0; i < block.size(); ++i) {
-    const size_t first = chunk.size();
-    for (auto ch : block[i].Channels) {
-      if (ch.size() > start) chunk.push_back(ch.subspan(start, std::min(ch.size(), end) - start));
-    }
-    chunkBuses[i].Channels = std::span<process::Channel>(chunk.data() + first, chunk.size() - first);
-  }
-}
+// What the VST3 process call adds to the driver's block run: note events in and out
+// per chunk, the host-call trace of every change, and the report of a program.
+struct vst3BlockHooks {
+  const componentImpl& c;
+  const framework::plugin::Driver& driver;
+  processResources& r;
+  const Vst3ProcessData& data;
 
-void narrowChannels(std::span<process::Channel> block, std::vector<process::Channel>& chunk, size_t start,
-                    size_t end) {
-  chunk.clear();
-  for (auto ch : block) {
-    if (ch.size() > start) chunk.push_back(ch.subspan(start, std::min(ch.size(), end) - start));
-  }
-}
-
-// One process call's run through the processor: the whole block at once, or chunk
-// by chunk with the parameter change groups applied between the chunks.
-class blockRun {
- public:
-  blockRun(componentImpl& c, processResources& r, const Vst3ProcessData& data)
-      : c_(c), r_(r), ctx_(r.ctx), data_(data) {}
-
-  void processWhole() {
-    publishInputEvents(r_, 0, ctx_.NumSamples());
-    c_.Processor().ProcessAudio(ctx_);
-    sendOutputNotes(r_, data_.outputEvents, 0);
-  }
-
-  void processSampleAccurately() {
-    const auto blockInput = ctx_.Input;
-    const auto blockOutput = ctx_.Output;
-    process::RenderBetweenChanges(
-        ctx_.GetParameterChanges(), ctx_.NumSamples(), [&](int32_t start, int32_t end) { processChunk(start, end); },
-        [&](std::span<const process::ParameterChange> group) {
-          for (const auto& ch : group) {
-            c_.traceHostCall("IAudioProcessor.process.parameter", ch.ParamID, ch.SampleOffset, 0, ch.Value);
-          }
-          applyParameterChanges(group);
-        });
-    ctx_.Input = blockInput;
-    ctx_.Output = blockOutput;
-  }
-
- private:
-  void processChunk(int32_t start, int32_t end) {
-    const int32_t blockSamples = ctx_.NumSamples();
-    ctx_.SetNumSamples(end - start);
-    const auto from = static_cast<size_t>(start);
-    const auto to = static_cast<size_t>(end);
-    if (auto* buses = ctx_.Buses) {
-      narrowChannels(buses->BlockInputBuses(), r_.chunkInput, r_.chunkInputBuses, from, to);
-      narrowChannels(buses->BlockOutputBuses(), r_.chunkOutput, r_.chunkOutputBuses, from, to);
-      buses->InputBuses = r_.chunkInputBuses;
-      buses->OutputBuses = r_.chunkOutputBuses;
-    } else {
-      narrowChannels(ctx_.Input, r_.chunkInput, from, to);
-      narrowChannels(ctx_.Output, r_.chunkOutput, from, to);
-    }
-    ctx_.Input = r_.chunkInput;
-    ctx_.Output = r_.chunkOutput;
-    publishInputEvents(r_, start, end);
-
-    const process::TransportInfo block = ctx_.Transport;
-    const bool advanced = ctx_.Transport.Advance(start, ctx_.SampleRate);
-    c_.Processor().ProcessAudio(ctx_);
-    sendOutputNotes(r_, data_.outputEvents, start);
-
-    if (advanced) ctx_.Transport = block;
-    if (auto* buses = ctx_.Buses) {
-      buses->InputBuses = buses->BlockInputBuses();
-      buses->OutputBuses = buses->BlockOutputBuses();
-    }
-    ctx_.SetNumSamples(blockSamples);
-  }
-
-  // A group's program changes first, then every other change in collection order.
-  void applyParameterChanges(std::span<const process::ParameterChange> group) {
-    factoryPrograms* programs = c_.Programs();
-    const uint32_t programID = programs ? programs->list().ParameterID : 0;
-    if (programs) {
-      for (const auto& ch : group) {
-        int32_t index = 0;
-        if (ch.ParamID == programID && programs->index(ch.Value, index) && programs->applyIndex(index)) {
-          reportProgram(*programs, data_.outputParameterChanges, ch.SampleOffset, ctx_.NumSamples());
-        }
-      }
-    }
-    // One registry lookup per change both stores it and tells whether it took effect
-    // (a known ID, a finite value, no echo of a restored state).
-    auto* automation = c_.Automation();
+  void BeforeChunk(int32_t start, int32_t end) { publishInputEvents(r, start, end); }
+  void AfterChunk(int32_t start) { sendOutputNotes(r, data.outputEvents, start); }
+  void BeforeChanges(std::span<const process::ParameterChange> group) {
     for (const auto& ch : group) {
-      if (programs && ch.ParamID == programID) continue;
-      if (ctx_.ApplyParameterChange(ch) && automation) {
-        automation->AutomationParameterChanged(ch.ParamID, framework::param::clamp01(ch.Value));
-      }
+      c.traceHostCall("IAudioProcessor.process.parameter", ch.ParamID, ch.SampleOffset, 0, ch.Value);
     }
   }
-
-  componentImpl& c_;
-  processResources& r_;
-  process::Context& ctx_;
-  const Vst3ProcessData& data_;
+  void ProgramApplied(int32_t offset) {
+    reportProgram(driver, data.outputParameterChanges, offset, r.ctx.NumSamples());
+  }
 };
 
 }  // namespace
@@ -217,11 +126,11 @@ errors::Error componentImpl::SetupProcessing(const ProcessSetup* setup) {
                 setup->SymbolicSampleSize, setup->SampleRate);
   sampleRateBits_.store(std::bit_cast<uint64_t>(setup->SampleRate), std::memory_order_release);
   if (setup->MaxSamplesPerBlock > 0) maxBlockSize_ = setup->MaxSamplesPerBlock;
-  if (auto err = processor_->Initialize(setup->SampleRate, maxBlockSize_)) {
+  if (auto err = driver_.Initialize(setup->SampleRate, maxBlockSize_)) {
     return errors::Errorf("setup processing: initialize processor: %w", {err});
   }
-  if (!busConfig_) busConfig_ = processor_->GetBuses();
-  publishProcessResources(newProcessResources(processor_->GetParameters(), maxBlockSize_, busConfig_, *processor_));
+  if (!busConfig_) busConfig_ = Processor().GetBuses();
+  publishProcessResources(newProcessResources(driver_.Parameters(), maxBlockSize_, busConfig_, Processor()));
   return {};
 }
 
@@ -244,25 +153,16 @@ std::shared_ptr<process::Context> componentImpl::ProcessContext() {
 
 errors::Error componentImpl::SetProcessing(bool processing) {
   traceHostCall("IAudioProcessor.setProcessing", processing ? 1 : 0);
-  if (auto* p = As<framework::plugin::ProcessingStateProcessor>(processor_.get())) {
+  if (auto* p = As<framework::plugin::ProcessingStateProcessor>(&Processor())) {
     if (auto err = p->SetProcessing(processing)) return err;
   }
   // The program list's processing mark is up before processing starts and down only
   // after it stopped, so a controller-side selection is never applied on the UI
   // thread while the audio thread may be applying one too.
-  if (processing && programs_) programs_->markProcessing(true);
+  if (processing) driver_.MarkProcessing(true);
   processing_.store(processing, std::memory_order_release);
-  if (!processing && programs_) programs_->markProcessing(false);
+  if (!processing) driver_.MarkProcessing(false);
   return {};
-}
-
-// A program selection the controller side deferred while processing is applied
-// here, before the block's own changes are sorted and applied.
-bool componentImpl::applyPendingProgram(std::span<const process::ParameterChange> changes) {
-  if (!programs_) return false;
-  return programs_->applyPending(
-      changes, [](const process::ParameterChange& c) { return c.ParamID; },
-      [](const process::ParameterChange& c) { return c.Value; });
 }
 
 errors::Error componentImpl::Process(void* raw) {
@@ -293,17 +193,8 @@ errors::Error componentImpl::Process(void* raw) {
   mapBuses(ctx, bus::Direction::Output, data->outputs, data->numOutputs);
   collectInputEvents(r, data->inputEvents);
   collectParameterChanges(r, data->inputParameterChanges);
-  if (applyPendingProgram(ctx.GetParameterChanges())) {
-    reportProgram(*programs_, data->outputParameterChanges, 0, ctx.NumSamples());
-  }
-
-  blockRun run(*this, r, *data);
-  if (ctx.HasParameterChanges()) {
-    ctx.SortParameterChanges();
-    run.processSampleAccurately();
-  } else {
-    run.processWhole();
-  }
+  vst3BlockHooks hooks{*this, driver_, r, *data};
+  driver_.RunBlock(ctx, hooks);
   return {};
 }
 

@@ -4,27 +4,23 @@
 
 namespace marlin::plugin {
 
-bool componentImpl::HasFactoryPrograms() const { return programs_ != nullptr; }
+bool componentImpl::HasFactoryPrograms() const { return Programs() != nullptr; }
 
 errors::Result<ProgramListInfo> componentImpl::FactoryProgramListInfo() {
-  if (!programs_) return {{}, vst3::ErrInvalidArgument};
-  const auto& list = programs_->list();
+  if (!Programs()) return {{}, vst3::ErrInvalidArgument};
+  const auto& list = Programs()->List();
   return {{list.ID, list.Name, static_cast<int32_t>(list.Names.size())}, {}};
 }
 
 errors::Result<std::string> componentImpl::FactoryProgramName(int32_t listID, int32_t index) {
-  if (!programs_) return {{}, vst3::ErrInvalidArgument};
-  const auto& list = programs_->list();
+  if (!Programs()) return {{}, vst3::ErrInvalidArgument};
+  const auto& list = Programs()->List();
   if (listID != list.ID || index < 0 || static_cast<size_t>(index) >= list.Names.size()) {
     return {{}, vst3::ErrInvalidArgument};
   }
   return {list.Names[static_cast<size_t>(index)], {}};
 }
 
-void componentImpl::discardPendingProgram() {
-  if (programs_) programs_->discardPending();
-}
-
-bool componentImpl::TakeUnannouncedProgram() { return programs_ && programs_->takeUnannounced(); }
+bool componentImpl::TakeUnannouncedProgram() { return driver_.TakeUnannouncedProgram(); }
 
 }  // namespace marlin::plugin

@@ -28,13 +28,6 @@ std::shared_ptr<processResources> newProcessResources(std::shared_ptr<framework:
   if (!buses) return r;
 
   r->ctx.AttachBuses(buses);
-  const auto& multi = *r->ctx.Buses;
-  r->chunkInput.reserve(multi.InputChannelTotal());
-  r->chunkOutput.reserve(multi.OutputChannelTotal());
-  // The chunk views keep the bus information of the block views they stand for;
-  // a chunk only sets their channels.
-  for (const auto& b : multi.InputBuses) r->chunkInputBuses.push_back({{}, b.BusInfo});
-  for (const auto& b : multi.OutputBuses) r->chunkOutputBuses.push_back({{}, b.BusInfo});
 
   r->noteOutputBus = buses->GetBusInfo(static_cast<int32_t>(framework::bus::MediaType::Event),
                                        static_cast<int32_t>(framework::bus::Direction::Output), 0);

@@ -1,6 +1,6 @@
 // Everything one process call works on, built whole at processing setup and
 // published with one atomic store: the process context and the framework's own
-// per-call arrays (chunk views, converted events, out-cells for the host readers).
+// per-call arrays (converted events, out-cells for the host readers).
 // Keeping the arrays with the context rather than in the instance means a setup
 // that runs while a process call is still busy never resizes what that call uses:
 // the call finishes on the set it loaded, which stays alive until it lets go.
@@ -13,6 +13,7 @@
 
 #include "pkg/framework/bus/bus.hpp"
 #include "pkg/framework/param/registry.hpp"
+#include "pkg/framework/plugin/driver.hpp"
 #include "pkg/framework/plugin/processor.hpp"
 #include "pkg/framework/process/context.hpp"
 #include "pkg/midi/event.hpp"
@@ -21,8 +22,8 @@
 namespace marlin::plugin {
 
 // Sizes of the context built at instance creation, before any processing setup.
-inline constexpr int32_t kInitialBlockSize = 8192;
-inline constexpr int32_t kInitialParameterChanges = 8192;
+inline constexpr int32_t kInitialBlockSize = framework::plugin::kDefaultMaxBlockSize;
+inline constexpr int32_t kInitialParameterChanges = framework::plugin::kDefaultMaxBlockSize;
 // Output events every note output bus can carry per call at least.
 inline constexpr int32_t kMinOutputEvents = 128;
 
@@ -33,12 +34,6 @@ struct processResources {
   processResources& operator=(const processResources&) = delete;
 
   framework::process::Context ctx;
-
-  // Reused per-chunk channel lists and bus views, one entry per block bus view.
-  std::vector<framework::process::Channel> chunkInput;
-  std::vector<framework::process::Channel> chunkOutput;
-  std::vector<framework::process::BusBuffers> chunkInputBuses;
-  std::vector<framework::process::BusBuffers> chunkOutputBuses;
 
   // The block's converted input events, and the copies of the output queue.
   std::vector<midi::Event> blockEvents;

@@ -259,7 +259,9 @@ void* createInstance(const char* cid) {
   }
   if (!match) return nullptr;
 
-  auto impl = std::make_unique<componentImpl>(match->plugin->CreateProcessor());
+  auto processor = match->plugin->CreateProcessor();
+  if (!processor) return nullptr;
+  auto impl = std::make_unique<componentImpl>(std::move(processor));
   if (auto err = impl->attachFactoryPrograms()) {
     std::string line = errors::Format("marlin: %v\n", {err});
     std::fwrite(line.data(), 1, line.size(), stderr);

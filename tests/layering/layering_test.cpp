@@ -1,5 +1,5 @@
 // The product without any VST3 code: this program links the framework, the engines and
-// the pitch shifter only, runs the processor through the framework's Runner, and must
+// the pitch shifter only, runs the processor through the framework's Driver, and must
 // get exactly what the built VST3 module gives a host for the same input, automation,
 // program changes and state.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 #include "host/host.hpp"
 #include "pkg/framework/plugin/product.hpp"
-#include "pkg/framework/plugin/runner.hpp"
+#include "pkg/framework/plugin/driver.hpp"
 #include "plugins/pitch/quiverline/processor.hpp"
 #include "plugins/pitch/quiverline/product.hpp"
 
@@ -137,35 +137,37 @@ class ProductRun {
   ProductRun() {
     fw::plugin::Product product = quiverline::NewProduct();
     EXPECT_EQ(product.Classes.size(), 1u);
-    auto made = fw::plugin::Runner::New(product.Classes.at(0)->CreateProcessor());
+    auto made = fw::plugin::Driver::New(product.Classes.at(0)->CreateProcessor());
     EXPECT_FALSE(made.err) << made.err.Message();
-    runner_ = std::move(made.value);
+    driver_ = std::move(made.value);
+    // A state may be loaded before the host names its rate, as adapters do.
+    EXPECT_FALSE(driver_->Initialize(fw::plugin::kProvisionalSampleRate, fw::plugin::kDefaultMaxBlockSize));
   }
 
-  bool start(const std::vector<uint8_t>* state) {
+  bool start(const std::vector<uint8_t>* state, int32_t maxBlock = kBlock) {
     if (state) {
-      if (auto err = runner_->LoadState(*state)) {
+      if (auto err = driver_->LoadState(*state)) {
         ADD_FAILURE() << err.Message();
         return false;
       }
     }
-    return !runner_->Setup(kRate, kBlock) && !runner_->SetActive(true);
+    return !driver_->Setup(kRate, maxBlock) && !driver_->SetActive(true);
   }
 
-  // The changes reach the runner in the order the host's queues give them: by
+  // The changes reach the driver in the order the host's queues give them: by
   // parameter in order of first appearance, each parameter's in time order.
-  Stereo render(const Stereo& in, const std::vector<Point>& points) {
+  Stereo render(const Stereo& in, const std::vector<Point>& points, int64_t block = kBlock) {
     Stereo out;
     std::array<std::vector<float>, 2> io;
-    for (auto& ch : io) ch.resize(kBlock);
+    for (auto& ch : io) ch.resize(static_cast<size_t>(block));
     std::vector<uint32_t> ids;
     for (const auto& p : points) {
       if (std::find(ids.begin(), ids.end(), p.id) == ids.end()) ids.push_back(p.id);
     }
     std::vector<fw::process::ParameterChange> changes;
     const auto frames = static_cast<int64_t>(in[0].size());
-    for (int64_t start = 0; start < frames; start += kBlock) {
-      const int64_t n = std::min<int64_t>(kBlock, frames - start);
+    for (int64_t start = 0; start < frames; start += block) {
+      const int64_t n = std::min<int64_t>(block, frames - start);
       for (int side = 0; side < 2; ++side) std::copy_n(in[side].begin() + start, n, io[side].begin());
       changes.clear();
       for (uint32_t id : ids) {
@@ -177,16 +179,17 @@ class ProductRun {
       }
       // In place, as hosts often run plug-ins.
       float* channels[2] = {io[0].data(), io[1].data()};
-      runner_->Process(channels, channels, static_cast<int32_t>(n), changes);
+      const std::span<float* const> bus[] = {channels};
+      driver_->Process({bus, bus, static_cast<int32_t>(n)}, changes);
       for (int side = 0; side < 2; ++side) out[side].insert(out[side].end(), io[side].begin(), io[side].begin() + n);
     }
     return out;
   }
 
-  fw::plugin::Runner& runner() { return *runner_; }
+  fw::plugin::Driver& driver() { return *driver_; }
 
  private:
-  std::unique_ptr<fw::plugin::Runner> runner_;
+  std::unique_ptr<fw::plugin::Driver> driver_;
 };
 
 void expectSameBits(const Stereo& product, const Stereo& module) {
@@ -215,7 +218,7 @@ TEST(Layering, TheProductAloneRendersAndSavesWhatTheModuleDoes) {
   ProductRun product;
   ASSERT_TRUE(module.start(nullptr));
   ASSERT_TRUE(product.start(nullptr));
-  const auto* programParam = product.runner().Programs()->Parameter();
+  const auto* programParam = product.driver().Programs()->Parameter();
   const double softFlange = programParam->Normalize(1);
   const double hardFlange = programParam->Normalize(2);
 
@@ -236,7 +239,7 @@ TEST(Layering, TheProductAloneRendersAndSavesWhatTheModuleDoes) {
   EXPECT_GT(changeFrom(want, in), 0.1);
 
   const std::vector<uint8_t> saved = module.state();
-  auto own = product.runner().SaveState();
+  auto own = product.driver().SaveState();
   ASSERT_FALSE(own.err) << own.err.Message();
   EXPECT_EQ(own.value, saved);
 }
@@ -259,7 +262,7 @@ TEST(Layering, ALoadedStateContinuesAsInTheModule) {
   const Stereo in = input(3000, 99);
   expectSameBits(product.render(in, points), module.render(in, points));
 
-  auto own = product.runner().SaveState();
+  auto own = product.driver().SaveState();
   ASSERT_FALSE(own.err);
   EXPECT_EQ(own.value, module.state());
 }
@@ -278,15 +281,38 @@ TEST(Layering, ControllerEditsActAsInTheModule) {
   for (const auto& [id, value] : edits) {
     SCOPED_TRACE(::testing::Message() << id << " " << value);
     const bool moduleOK = module.set(id, value) == kVst3ResultOk;
-    EXPECT_EQ(!product.runner().SetFromController(id, value), moduleOK);
+    EXPECT_EQ(!product.driver().SetFromController(id, value), moduleOK);
   }
   ASSERT_TRUE(module.process());
   ASSERT_TRUE(product.start(nullptr));
   const Stereo in = input(2500, 3);
   expectSameBits(product.render(in, {{1200, kSemitones, 0.1}}), module.render(in, {{1200, kSemitones, 0.1}}));
-  auto own = product.runner().SaveState();
+  auto own = product.driver().SaveState();
   ASSERT_FALSE(own.err);
   EXPECT_EQ(own.value, module.state());
+}
+
+// A host may hand over more samples than it announced: the driver renders them in
+// pieces of the announced length, each change in the piece its offset falls in, and
+// the result is what blocks of that length would have given.
+TEST(Layering, ABlockLongerThanAnnouncedRendersInPieces) {
+  using namespace quiverline;
+  ModuleRun module;
+  ProductRun product;
+  ASSERT_TRUE(module.start(nullptr));
+  ASSERT_TRUE(product.start(nullptr, 300));
+  const auto* programParam = product.driver().Programs()->Parameter();
+  // Blocks of 1000 samples: pieces of 300, 300, 300 and 100, changes in every piece,
+  // on a piece boundary (1300) and on the last sample of a block (1999).
+  const std::vector<Point> points = {
+      {0, kSemitones, 0.8},   {250, kGranularity, 0.05}, {640, kStages, 0.7},
+      {999, kSemitones, 0.3}, {1300, kProgram, programParam->Normalize(2)}, {1300, kSemitones, 0.6},
+      {1999, kMix, 0.5},      {2650, kGranularity, 0.2},
+  };
+  const Stereo in = input(3000, 4242);
+  const Stereo want = module.render(in, points);
+  expectSameBits(product.render(in, points, 1000), want);
+  EXPECT_GT(changeFrom(want, in), 0.1);
 }
 
 }  // namespace

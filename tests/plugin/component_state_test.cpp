@@ -65,30 +65,30 @@ TEST(ComponentState, FailedLoadsSayWhichStepRefused) {
 
 TEST(ComponentState, ALoadVoidsAPendingProgramRequest) {
   auto c = newInstance();
-  factoryPrograms* programs = c->Programs();
+  framework::plugin::FactoryProgramRules* programs = c->Programs();
   ASSERT_NE(programs, nullptr);
   const auto state = c->GetState().value;
 
   // While processing runs the controller side only records the request.
-  programs->markProcessing(true);
+  programs->MarkProcessing(true);
   ASSERT_FALSE(c->SetParamNormalized(quiverline::kProgram, 1.0));
-  ASSERT_EQ(programs->selectionWord(), factoryPrograms::kProcessingBit | 4u);
+  ASSERT_EQ(programs->SelectionWord(), framework::plugin::FactoryProgramRules::kProcessingBit | 4u);
 
   // A refused state keeps the request; a loaded one drops it and keeps the flag.
   auto broken = state;
   broken[86] = 8;
   ASSERT_TRUE(c->SetState(broken));
-  EXPECT_EQ(programs->selectionWord(), factoryPrograms::kProcessingBit | 4u);
+  EXPECT_EQ(programs->SelectionWord(), framework::plugin::FactoryProgramRules::kProcessingBit | 4u);
   ASSERT_FALSE(c->SetState(state));
-  EXPECT_EQ(programs->selectionWord(), factoryPrograms::kProcessingBit);
+  EXPECT_EQ(programs->SelectionWord(), framework::plugin::FactoryProgramRules::kProcessingBit);
 
   // Without processing the request stays until the next selection replaces it.
   ASSERT_FALSE(c->SetParamNormalized(quiverline::kProgram, 2.0 / 3));
-  programs->markProcessing(false);
-  EXPECT_EQ(programs->selectionWord(), 3u);
+  programs->MarkProcessing(false);
+  EXPECT_EQ(programs->SelectionWord(), 3u);
   EXPECT_EQ(c->GetParamNormalized(quiverline::kProgram), 0);
   ASSERT_FALSE(c->SetParamNormalized(quiverline::kProgram, 1.0 / 3));
-  EXPECT_EQ(programs->selectionWord(), 0u);
+  EXPECT_EQ(programs->SelectionWord(), 0u);
   EXPECT_EQ(c->GetParamNormalized(quiverline::kProgram), 1.0 / 3);
 }
 

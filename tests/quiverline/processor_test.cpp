@@ -11,7 +11,7 @@
 #include "internal/tarngranular/channel.hpp"
 #include "pkg/framework/param/registry.hpp"
 #include "pkg/framework/state/io.hpp"
-#include "pkg/plugin/programs.hpp"
+#include "pkg/framework/plugin/programs.hpp"
 #include "plugins/pitch/quiverline/processor.hpp"
 
 using namespace quiverline;
@@ -22,10 +22,10 @@ namespace {
 // A processor with its factory program list attached, as an instance has it.
 struct Fixture {
   std::unique_ptr<processor> p = newProcessor();
-  std::unique_ptr<marlin::plugin::factoryPrograms> programs;
+  std::unique_ptr<marlin::framework::plugin::FactoryProgramRules> programs;
 
   explicit Fixture(double rate = 44100) {
-    auto built = marlin::plugin::newFactoryPrograms(*p, p->GetParameters());
+    auto built = marlin::framework::plugin::NewFactoryProgramRules(*p, p->GetParameters());
     EXPECT_FALSE(built.err) << built.err.Message();
     programs = std::move(built.value);
     EXPECT_FALSE(p->Initialize(rate, 512));
@@ -109,7 +109,7 @@ TEST(QuiverlineProcessor, GrainSizesFromProgramsAutomationAndStartup) {
     int64_t grain;
   } programs[] = {{1, 2}, {0, 10}, {3, 28}};
   for (const auto& c : programs) {
-    ASSERT_FALSE(f.programs->selectFromController(c.program / 3.0));
+    ASSERT_FALSE(f.programs->SelectFromController(c.program / 3.0));
     EXPECT_EQ(f.grainAfterBlock(), c.grain) << "program " << c.program;
     EXPECT_EQ(f.p->Startup(), 0u);
     EXPECT_EQ(f.p->Control(kMix).GetPlain(), 100);
@@ -137,15 +137,15 @@ TEST(QuiverlineProcessor, EditsSurviveAProgramRoundTrip) {
   Fixture f;
   f.p->ControllerParameterChanged(kSemitones, 0.25);
   const double edited = f.p->Control(kSemitones).GetNormalized();
-  ASSERT_FALSE(f.programs->selectFromController(1.0 / 3));
+  ASSERT_FALSE(f.programs->SelectFromController(1.0 / 3));
   EXPECT_NE(f.p->Control(kSemitones).GetNormalized(), edited);
-  ASSERT_FALSE(f.programs->selectFromController(0));
+  ASSERT_FALSE(f.programs->SelectFromController(0));
   EXPECT_EQ(f.p->Control(kSemitones).GetNormalized(), edited);
 }
 
 TEST(QuiverlineProcessor, OutputIsTheGrainEngineBitForBit) {
   Fixture f;
-  ASSERT_FALSE(f.programs->selectFromController(1.0));  // WishyWoshy: 28 samples, 4 stages
+  ASSERT_FALSE(f.programs->SelectFromController(1.0));  // WishyWoshy: 28 samples, 4 stages
   f.p->ControllerParameterChanged(kSemitones, 0.9);
   std::vector<float> inL(4096), inR(4096), outL(4096), outR(4096);
   for (size_t i = 0; i < inL.size(); ++i) {

@@ -43,6 +43,8 @@ errors::Result<std::unique_ptr<FactoryProgramRules>> NewFactoryProgramRules(
     provider.ApplyFactoryProgram(index);
     registry->SetRestoredWindow(true);
   };
+  rules->watched_ = params->All();
+  rules->before_.assign(rules->watched_.size(), 0.0);
   return {std::move(rules), {}};
 }
 
@@ -58,9 +60,60 @@ bool FactoryProgramRules::IsCurrent(int32_t index) const {
 
 bool FactoryProgramRules::ApplyIndex(int32_t index) {
   if (IsCurrent(index)) return false;
+  for (size_t i = 0; i < watched_.size(); ++i) before_[i] = watched_[i]->GetNormalized();
   apply_(index);
   parameter_->SetPlain(static_cast<double>(index));
+  unannounced_.store(true);
   return true;
+}
+
+errors::Error FactoryProgramRules::SelectFromController(double normalized) {
+  int32_t chosen;
+  if (!Index(normalized, chosen)) return errors::ErrInvalidArgument;
+  uint32_t s = selection_.load();
+  for (;;) {
+    if (s & kProcessingBit) {
+      if (selection_.compare_exchange_weak(s, kProcessingBit | static_cast<uint32_t>(chosen + 1))) return {};
+    } else {
+      if (selection_.compare_exchange_weak(s, 0)) {
+        ApplyIndex(chosen);
+        return {};
+      }
+    }
+  }
+}
+
+bool FactoryProgramRules::ApplyPending(std::span<const process::ParameterChange> changes) {
+  uint32_t s = selection_.load();
+  if ((s & ~kProcessingBit) == 0) return false;
+  const auto pending = static_cast<int32_t>(s & ~kProcessingBit) - 1;
+  bool hostSelectsAnother = false;
+  for (const auto& c : changes) {
+    if (c.ParamID != list_.ParameterID) continue;
+    int32_t chosen;
+    if (!Index(c.Value, chosen)) continue;
+    if (chosen == pending) {
+      // The block itself applies this program at its sample offset.
+      selection_.compare_exchange_strong(s, s & kProcessingBit);
+      return false;
+    }
+    hostSelectsAnother = true;
+  }
+  if (hostSelectsAnother) return false;
+  return selection_.compare_exchange_strong(s, s & kProcessingBit) && ApplyIndex(pending);
+}
+
+void FactoryProgramRules::MarkProcessing(bool on) {
+  if (on) {
+    selection_.fetch_or(kProcessingBit);
+  } else {
+    selection_.fetch_and(~kProcessingBit);
+  }
+}
+
+void FactoryProgramRules::DiscardPending() {
+  selection_.fetch_and(kProcessingBit);
+  unannounced_.store(false);
 }
 
 }  // namespace marlin::framework::plugin

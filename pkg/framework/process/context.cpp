@@ -150,6 +150,14 @@ void Context::AttachBuses(std::shared_ptr<bus::Configuration> config) {
   Buses = buses_.get();
   inputStore_.assign(buses_->InputChannelTotal(), Channel{});
   outputStore_.assign(buses_->OutputChannelTotal(), Channel{});
+  chunkInputStore_.assign(buses_->InputChannelTotal(), Channel{});
+  chunkOutputStore_.assign(buses_->OutputChannelTotal(), Channel{});
+  // The chunk views keep the bus information of the block views they stand for; a
+  // chunk only sets their channels.
+  chunkInputBuses_.clear();
+  chunkOutputBuses_.clear();
+  for (const auto& b : buses_->BlockInputBuses()) chunkInputBuses_.push_back({{}, b.BusInfo});
+  for (const auto& b : buses_->BlockOutputBuses()) chunkOutputBuses_.push_back({{}, b.BusInfo});
   inputMapped_ = 0;
   outputMapped_ = 0;
   Input = {};
@@ -165,6 +173,46 @@ void Context::ResetChannels() {
   for (auto& b : buses_->BlockInputBuses()) b.Channels = {};
   for (auto& b : buses_->BlockOutputBuses()) b.Channels = {};
   // A call that failed inside a chunk may have left the chunk's views showing.
+  buses_->InputBuses = buses_->BlockInputBuses();
+  buses_->OutputBuses = buses_->BlockOutputBuses();
+}
+
+std::span<Channel> Context::narrowBuses(std::span<BusBuffers> block, std::span<BusBuffers> chunk,
+                                       std::vector<Channel>& store, size_t start, size_t end) {
+  size_t used = 0;
+  for (size_t i = 0; i < block.size() && i < chunk.size(); ++i) {
+    const size_t first = used;
+    for (Channel ch : block[i].Channels) {
+      if (ch.size() > start && used < store.size()) store[used++] = ch.subspan(start, std::min(ch.size(), end) - start);
+    }
+    chunk[i].Channels = std::span<Channel>(store.data() + first, used - first);
+  }
+  return std::span<Channel>(store.data(), used);
+}
+
+void Context::ShowChunk(std::span<Channel> blockInput, std::span<Channel> blockOutput, size_t start, size_t end) {
+  if (buses_) {
+    Input = narrowBuses(buses_->BlockInputBuses(), chunkInputBuses_, chunkInputStore_, start, end);
+    Output = narrowBuses(buses_->BlockOutputBuses(), chunkOutputBuses_, chunkOutputStore_, start, end);
+    buses_->InputBuses = chunkInputBuses_;
+    buses_->OutputBuses = chunkOutputBuses_;
+    return;
+  }
+  auto narrow = [&](std::span<Channel> block, std::vector<Channel>& store) {
+    size_t used = 0;
+    for (Channel ch : block) {
+      if (ch.size() > start && used < store.size()) store[used++] = ch.subspan(start, std::min(ch.size(), end) - start);
+    }
+    return std::span<Channel>(store.data(), used);
+  };
+  Input = narrow(blockInput, chunkInputStore_);
+  Output = narrow(blockOutput, chunkOutputStore_);
+}
+
+void Context::ShowBlock(std::span<Channel> blockInput, std::span<Channel> blockOutput) {
+  Input = blockInput;
+  Output = blockOutput;
+  if (!buses_) return;
   buses_->InputBuses = buses_->BlockInputBuses();
   buses_->OutputBuses = buses_->BlockOutputBuses();
 }

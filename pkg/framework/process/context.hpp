@@ -171,8 +171,20 @@ class Context {
   // channelCount pointers were there; otherwise the list returns to where it was.
   // The caller has checked that the bus is active and matches channelCount.
   void MapBusChannels(bus::Direction dir, size_t index, float* const* pointers, int32_t channelCount);
+  // Shows the samples [start, end) of the block's channels: Input and Output become
+  // views of the given block channels narrowed to that range (a channel shorter than
+  // start drops out), and so does every bus view's channel list. ShowBlock shows the
+  // given block channels and the block's own bus views again. Neither allocates: the
+  // chunk lists are sized with the buses, and without buses a chunk has no channels.
+  void ShowChunk(std::span<Channel> blockInput, std::span<Channel> blockOutput, size_t start, size_t end);
+  void ShowBlock(std::span<Channel> blockInput, std::span<Channel> blockOutput);
 
  private:
+  // Narrows the block channels of every view into store, and points each chunk view at
+  // its part; chunk view i stands for block view i.
+  static std::span<Channel> narrowBuses(std::span<BusBuffers> block, std::span<BusBuffers> chunk,
+                                        std::vector<Channel>& store, size_t start, size_t end);
+
   std::shared_ptr<param::Registry> params_;
   std::unique_ptr<MultiBusContext> buses_;
   int32_t numSamples_ = 0;
@@ -183,6 +195,11 @@ class Context {
   std::vector<Channel> outputStore_;
   size_t inputMapped_ = 0;
   size_t outputMapped_ = 0;
+  // The current chunk's channels and bus views, sized at AttachBuses like the block's.
+  std::vector<Channel> chunkInputStore_;
+  std::vector<Channel> chunkOutputStore_;
+  std::vector<BusBuffers> chunkInputBuses_;
+  std::vector<BusBuffers> chunkOutputBuses_;
   std::vector<float> workBuffer_;
   std::vector<float> tempBuffer_;
   std::vector<float> sampleIn_;
