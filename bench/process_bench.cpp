@@ -7,20 +7,31 @@
 // the block into one more chunk and reconfigures the engine there), and the block
 // length in frames (512, or 64 as a low-latency host sets it).
 //
+// process_tail renders a tone that decays through the subnormal range into silence,
+// over and over, from a thread in the plain floating-point mode (0) or with
+// flush-to-zero and denormals-are-zero set (1), as digital audio workstations leave
+// it: the plug-in renders in its own mode either way, which must not make a tail
+// dearer.
+//
 // Counters: per_sample is the time per mono sample; rt_factor is how many seconds
 // of a stereo pair at 48 kHz are rendered per second (process_instances reports
 // the spread between instances instead, see there). Run with repetitions, for
 // example
 //   process_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+// QUIVERLINE_BENCH_BUNDLE=PATH measures another build's bundle (an older one, say)
+// with the same program.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "host/host.hpp"
+#include "tests/support/float_modes.hpp"
 
 namespace {
 
@@ -30,6 +41,11 @@ constexpr double kRate = 48000;
 constexpr uint32_t kSemitones = 0, kGranularity = 1, kStages = 2;
 constexpr double kPlusTwo = 14.0 / 24.0;  // Semitones +2, normalised over -12..12
 constexpr double kGrain = 0.05;           // about 51 ms
+
+const char* bundlePath() {
+  const char* other = std::getenv("QUIVERLINE_BENCH_BUNDLE");
+  return other && *other ? other : QUIVERLINE_BUNDLE;
+}
 
 // One instance of the bundle's Quiverline, processing, with the settings sent in a
 // first block and the given automation carried by every later one.
@@ -84,6 +100,11 @@ class RunningInstance {
 
   const char* Error() const { return error_; }
 
+  // The next block takes its input from the given channels at offset.
+  void Feed(const std::vector<float> (&source)[2], size_t offset) {
+    for (int c = 0; c < 2; ++c) std::copy_n(source[c].begin() + static_cast<ptrdiff_t>(offset), frames_, block_.Input(c).begin());
+  }
+
   void Process() {
     processor_->vtbl->process(processor_, block_.Data(frames_));
     benchmark::DoNotOptimize(block_.Output(0).data());
@@ -109,7 +130,7 @@ void setRateCounters(benchmark::State& state, double monoSamples) {
 
 void BM_ProcessCall(benchmark::State& state) {
   const auto frames = static_cast<int32_t>(state.range(2));
-  Module module{QUIVERLINE_BUNDLE};
+  Module module{bundlePath()};
   Factory factory{module};
   RunningInstance instance(factory, state.range(0), state.range(1), frames);
   if (instance.Error()) {
@@ -137,7 +158,7 @@ void BM_ProcessInstances(benchmark::State& state) {
   const auto frames = static_cast<int32_t>(state.range(1));
   constexpr int64_t kInstances = 16;
   const int64_t blocks = 4 * static_cast<int64_t>(kRate) / frames;
-  Module module{QUIVERLINE_BUNDLE};
+  Module module{bundlePath()};
   Factory factory{module};
   std::vector<double> rates;
   for (auto _ : state) {
@@ -164,11 +185,40 @@ void BM_ProcessInstances(benchmark::State& state) {
   state.counters["fastest_over_slowest"] = rates.back() / rates.front();
 }
 
+void BM_ProcessTail(benchmark::State& state) {
+  namespace ts = marlin::testsupport;
+  const auto modes = ts::HostFloatModes();
+  const ts::ThreadFloatMode host(modes[static_cast<size_t>(state.range(0))].word);
+  const auto frames = static_cast<int32_t>(state.range(1));
+  Module module{bundlePath()};
+  Factory factory{module};
+  RunningInstance instance(factory, 5, 0, frames);
+  if (instance.Error()) {
+    state.SkipWithError(instance.Error());
+    return;
+  }
+  // Two seconds: a second and a half of decay, then silence, whole blocks only.
+  const int64_t length = 2 * static_cast<int64_t>(kRate) / frames * frames;
+  const std::vector<float> tail[2] = {ts::DecayingTone(length, 0), ts::DecayingTone(length, 1)};
+  size_t offset = 0;
+  for (auto _ : state) {
+    instance.Feed(tail, offset);
+    instance.Process();
+    offset = (offset + static_cast<size_t>(frames)) % static_cast<size_t>(length);
+  }
+  setRateCounters(state, static_cast<double>(state.iterations()) * 2.0 * frames);
+}
+
 BENCHMARK(BM_ProcessCall)
     ->Name("process_call")
     ->ArgNames({"stages", "automation_points", "block"})
     ->ArgsProduct({{5, 16}, {0, 4}, {512, 64}})
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+
+BENCHMARK(BM_ProcessTail)
+    ->Name("process_tail")
+    ->ArgNames({"host_ftz", "block"})
+    ->ArgsProduct({{0, 1}, {512, 64}});
 
 BENCHMARK(BM_ProcessInstances)
     ->Name("process_instances")

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/alloc_counter.hpp"
+#include "support/float_modes.hpp"
 
 namespace {
 
@@ -146,6 +147,19 @@ class plugin {
       in_[1][i] = static_cast<float>(0.3 * std::sin(0.021 * static_cast<double>(t_)));
     }
     descriptor()->run(handle_, kBlock);
+  }
+
+  // One block of the given input, the caller's samples as they are.
+  std::vector<float> runInput(const float* left, const float* right) {
+    std::copy_n(left, kBlock, in_[0].begin());
+    std::copy_n(right, kBlock, in_[1].begin());
+    descriptor()->run(handle_, kBlock);
+    std::vector<float> out;
+    for (uint32_t i = 0; i < kBlock; ++i) {
+      out.push_back(out_[0][i]);
+      out.push_back(out_[1][i]);
+    }
+    return out;
   }
 
   const LV2_State_Interface* state() const {
@@ -430,3 +444,50 @@ TEST(Lv2Instance, RunAllocatesNothing) {
 }
 
 }  // namespace
+
+// A host thread in flush-to-zero or a directed rounding mode gets the samples of the
+// plain mode (a decaying tone runs through the subnormal range, where those modes
+// would change the engine's arithmetic), and its mode back after every run.
+TEST(Lv2Instance, EveryHostFloatModeRendersThePlainModesSamples) {
+  namespace ts = marlin::testsupport;
+  constexpr int64_t kFrames = 48000;
+  const std::vector<float> tone[2] = {ts::DecayingTone(kFrames, 0), ts::DecayingTone(kFrames, 1)};
+  const struct {
+    const char* name;
+    std::vector<std::pair<port, float>> ports;
+  } settings[] = {
+      {"defaults", {}},
+      {"-7 semitones, 16 stages", {{semitones, -7}, {stages, 16}}},
+      {"Hard Flange", {{program, 2}}},
+  };
+  auto render = [&](const std::vector<std::pair<port, float>>& ports, ts::ControlWord mode) {
+    plugin p(nullptr);
+    for (const auto& [which, v] : ports) p.set(which, v);
+    std::vector<float> out;
+    for (int64_t start = 0; start + kBlock <= kFrames; start += kBlock) {
+      const ts::ThreadFloatMode host(mode);
+      const auto block = p.runInput(tone[0].data() + start, tone[1].data() + start);
+      out.insert(out.end(), block.begin(), block.end());
+      const ts::ControlWord after = marlin::framework::process::ReadFloatControl();
+#if defined(__x86_64__) || defined(__i386__)
+      EXPECT_EQ(after & ~marlin::framework::process::kControlStatusFlags, mode) << "after the run at " << start;
+#else
+      EXPECT_EQ(after, mode) << "after the run at " << start;
+#endif
+    }
+    return out;
+  };
+  const auto modes = ts::HostFloatModes();
+  for (const auto& s : settings) {
+    SCOPED_TRACE(s.name);
+    const auto plain = render(s.ports, modes[0].word);
+    for (size_t m = 1; m < modes.size(); ++m) {
+      SCOPED_TRACE(modes[m].name);
+      const auto other = render(s.ports, modes[m].word);
+      ASSERT_EQ(other.size(), plain.size());
+      size_t differing = 0;
+      for (size_t i = 0; i < plain.size(); ++i) differing += std::memcmp(&plain[i], &other[i], sizeof(float)) != 0;
+      EXPECT_EQ(differing, 0u);
+    }
+  }
+}
