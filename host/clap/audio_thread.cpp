@@ -16,6 +16,10 @@ AudioThread::~AudioThread() {
 }
 
 void AudioThread::Run(const std::function<void()>& job) {
+  if (std::this_thread::get_id() == id_) {
+    job();
+    return;
+  }
   std::unique_lock lock(mu_);
   job_ = &job;
   done_ = false;

@@ -22,7 +22,7 @@ class AudioThread {
   AudioThread& operator=(const AudioThread&) = delete;
 
   // Runs job on the worker and returns when it is done; an exception it throws is
-  // thrown again here. Not reentrant: a job must not call Run.
+  // thrown again here. Called from a job, it runs the new job in place.
   void Run(const std::function<void()>& job);
 
   std::thread::id Id() const { return id_; }

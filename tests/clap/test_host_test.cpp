@@ -252,6 +252,15 @@ TEST(ClapHost, AudioThreadPassesExceptionsBack) {
   int ran = 0;
   host.Audio().Run([&] { ran++; });
   EXPECT_EQ(ran, 1);
+  // A job that hands the audio thread more work, as a lifecycle helper called
+  // from inside a render loop does, runs it there instead of waiting on itself.
+  std::thread::id outer, inner;
+  host.Audio().Run([&] {
+    outer = std::this_thread::get_id();
+    host.Audio().Run([&] { inner = std::this_thread::get_id(); });
+  });
+  EXPECT_EQ(inner, outer);
+  EXPECT_EQ(outer, host.Audio().Id());
 }
 
 TEST(ClapHost, TimersAndFdsAreKeptOnlyWhileRegistered) {
