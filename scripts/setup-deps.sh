@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building Quiverline needs on Debian 12; with --test also what the
 # test suite needs (GoogleTest, nlohmann-json, the JUCE host's modules and
-# libraries, Xvfb, and lintian and lv2ls for the package's test); with --package
-# what scripts/package.sh needs besides the build (dpkg-shlibdeps, help2man).
+# libraries, Xvfb, the LV2 and CLAP hosts, and lintian and lv2ls for the package's
+# test); with --package what scripts/package.sh needs besides the build
+# (dpkg-shlibdeps, help2man).
 # Packages already installed are left alone, and apt is not touched at all when
 # nothing is missing.
 set -euo pipefail
@@ -50,6 +51,9 @@ if [[ $with_tests -eq 1 ]]; then
     # lv2apply), ecasound, Ardour 7 (ardour7-lua), and jalv under a dummy JACK server,
     # its window found, pictured and dragged with the X11 utilities and xdotool.
     sordi serdi lilv-utils ecasound ardour jalv jackd2 x11-utils x11-apps xdotool
+    # The CLAP bundle in a real host: Qtractor (its plug-in scanner, and the program
+    # itself under Xvfb with the dummy JACK server).
+    qtractor
     # The package's test: lintian.
     lintian
   )
