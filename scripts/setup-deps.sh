@@ -50,6 +50,8 @@ if [[ $with_tests -eq 1 ]]; then
     # lv2apply), ecasound, Ardour 7 (ardour7-lua), and jalv under a dummy JACK server,
     # its window found, pictured and dragged with the X11 utilities and xdotool.
     sordi serdi lilv-utils ecasound ardour jalv jackd2 x11-utils x11-apps xdotool
+    # The bundle's data files read back through lilv by a test.
+    liblilv-dev
     # The package's test: lintian.
     lintian
   )
