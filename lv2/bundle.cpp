@@ -61,30 +61,42 @@ constexpr prefix kPrefixes[] = {
     {"urid", LV2_URID_PREFIX},
 };
 
+// The prefixes each file declares; a URI under one of them is written as a prefixed name.
+using prefixNames = std::vector<std::string_view>;
+const prefixNames kManifestPrefixes = {"lv2", "pset", "rdfs", "ui"};
+const prefixNames kPluginPrefixes = {"doap", "foaf", "log",   "lv2", "opts",  "bufsz", "pg",
+                                     "rdf",  "rdfs", "state", "ui",  "units", "urid"};
+const prefixNames kPresetPrefixes = {"lv2", "pset", "rdfs"};
+
+const prefix* findPrefix(std::string_view name) {
+  for (const prefix& p : kPrefixes) {
+    if (name == p.name) return &p;
+  }
+  return nullptr;
+}
+
 // The prefix lines of a file, in the order given, aligned as one block.
-std::string prefixes(std::initializer_list<const char*> names) {
+std::string prefixes(const prefixNames& names) {
   size_t width = 0;
-  for (const char* n : names) width = std::max(width, std::string_view(n).size());
+  for (std::string_view n : names) width = std::max(width, n.size());
   std::string out;
-  for (const char* n : names) {
-    for (const prefix& p : kPrefixes) {
-      if (std::string_view(p.name) != n) continue;
-      out += "@prefix " + std::string(n) + ":" + std::string(width + 1 - std::string_view(n).size(), ' ') + "<" +
-             p.ns + "> .\n";
-    }
+  for (std::string_view n : names) {
+    out +=
+        "@prefix " + std::string(n) + ":" + std::string(width + 1 - n.size(), ' ') + "<" + findPrefix(n)->ns + "> .\n";
   }
   return out;
 }
 
-// A URI as a prefixed name where one of the prefixes covers it, else in angle brackets.
-std::string term(std::string_view uri) {
-  for (const prefix& p : kPrefixes) {
-    const std::string_view ns = p.ns;
+// A URI as a prefixed name where one of the file's prefixes covers it, else in angle
+// brackets.
+std::string term(std::string_view uri, const prefixNames& names) {
+  for (std::string_view name : names) {
+    const std::string_view ns = findPrefix(name)->ns;
     if (uri.size() <= ns.size() || uri.substr(0, ns.size()) != ns) continue;
     const std::string_view local = uri.substr(ns.size());
     bool plain = std::isalpha(static_cast<unsigned char>(local[0])) != 0;
     for (char c : local) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
-    if (plain) return std::string(p.name) + ":" + std::string(local);
+    if (plain) return std::string(name) + ":" + std::string(local);
   }
   return "<" + std::string(uri) + ">";
 }
@@ -236,7 +248,8 @@ errors::Result<std::vector<controlPort>> controlPorts(const BundleDescription& d
   std::vector<controlPort> ports;
   for (size_t i = 0; i < plugin.ControlPorts.size(); ++i) {
     const fw::param::Parameter* p = r.registry->Get(plugin.ControlPorts[i]);
-    if (!p) return {{}, errors::Errorf("no parameter %d for port %q", {plugin.ControlPorts[i], d.ControlPorts[i].Symbol})};
+    if (!p)
+      return {{}, errors::Errorf("no parameter %d for port %q", {plugin.ControlPorts[i], d.ControlPorts[i].Symbol})};
     auto port = inputPort(d.ControlPorts[i], *p);
     if (port.err) return {{}, port.err};
     ports.push_back(std::move(port.value));
@@ -302,7 +315,7 @@ errors::Result<std::pair<int, int>> versions(const std::string& version) {
 }
 
 std::string manifest(const BundleDescription& d, const BundleFiles& files, const std::vector<preset>& presets) {
-  std::string out = prefixes({"lv2", "pset", "rdfs", "ui"}) + "\n";
+  std::string out = prefixes(kManifestPrefixes) + "\n";
   const std::string plugin = "<" + std::string(d.Plugin->URI) + ">";
   out += plugin + "\n\ta lv2:Plugin ;\n\tlv2:binary <" + files.Binary + "> ;\n\trdfs:seeAlso <" + files.PluginData +
          "> .\n";
@@ -312,11 +325,11 @@ std::string manifest(const BundleDescription& d, const BundleFiles& files, const
   }
   if (d.UIURI) {
     // What lv2/ui.cpp takes from a host and offers it.
+    const auto uri = [](const char* u) { return term(u, kManifestPrefixes); };
     out += "\n<" + std::string(d.UIURI) + ">\n\ta ui:X11UI ;\n\tui:binary <" + files.UIBinary + "> ;\n" +
-           "\tlv2:optionalFeature ui:resize , ui:touch , <" LV2_OPTIONS__options "> ,\n"
-           "\t\t<" LV2_URID__map "> , <" LV2_LOG__log "> ;\n"
-           "\tlv2:requiredFeature ui:parent , ui:idleInterface ;\n"
-           "\tlv2:extensionData ui:idleInterface .\n";
+           "\tlv2:optionalFeature ui:resize , ui:touch , " + uri(LV2_OPTIONS__options) + " ,\n\t\t" +
+           uri(LV2_URID__map) + " , " + uri(LV2_LOG__log) + " ;\n" +
+           "\tlv2:requiredFeature ui:parent , ui:idleInterface ;\n\tlv2:extensionData ui:idleInterface .\n";
   }
   return out;
 }
@@ -333,11 +346,11 @@ std::string portText(const controlPort& port, uint32_t index) {
   out << "\t\tlv2:default " << number(port, port.defaultValue) << " ;\n"
       << "\t\tlv2:minimum " << number(port, port.minimum) << " ;\n"
       << "\t\tlv2:maximum " << number(port, port.maximum);
-  if (!port.unit.empty()) out << " ;\n\t\tunits:unit " << term(port.unit);
+  if (!port.unit.empty()) out << " ;\n\t\tunits:unit " << term(port.unit, kPluginPrefixes);
   std::vector<std::string> properties;
   if (port.integer) properties.push_back("lv2:integer");
   if (port.enumeration) properties.push_back("lv2:enumeration");
-  if (port.notOnGUI) properties.push_back(term(LV2_PORT_PROPS__notOnGUI));
+  if (port.notOnGUI) properties.push_back(term(LV2_PORT_PROPS__notOnGUI, kPluginPrefixes));
   for (size_t i = 0; i < properties.size(); ++i) out << (i == 0 ? " ;\n\t\tlv2:portProperty " : " , ") << properties[i];
   for (size_t i = 0; i < port.scalePoints.size(); ++i) {
     out << (i == 0 ? " ;\n\t\tlv2:scalePoint [\n" : " , [\n") << "\t\t\trdfs:label "
@@ -348,17 +361,15 @@ std::string portText(const controlPort& port, uint32_t index) {
   return out.str();
 }
 
-std::string pluginData(const BundleDescription& d, const std::vector<controlPort>& ports,
-                       std::pair<int, int> version) {
+std::string pluginData(const BundleDescription& d, const std::vector<controlPort>& ports, std::pair<int, int> version) {
   const std::string uri = d.Plugin->URI;
   std::ostringstream out;
-  out << prefixes({"doap", "foaf", "log", "lv2", "opts", "bufsz", "pg", "rdf", "rdfs", "state", "ui", "units", "urid"})
-      << "\n"
+  out << prefixes(kPluginPrefixes) << "\n"
       << "<" << uri << "#in>\n\ta pg:StereoGroup , pg:InputGroup ;\n\tlv2:symbol \"in\" ;\n\tlv2:name \"Input\" .\n\n"
       << "<" << uri << "#out>\n\ta pg:StereoGroup , pg:OutputGroup ;\n\tlv2:symbol \"out\" ;\n"
       << "\tlv2:name \"Output\" ;\n\tpg:source <" << uri << "#in> .\n\n"
       << "<" << uri << ">\n"
-      << "\ta " << term(d.Class) << " , doap:Project ;\n"
+      << "\ta " << term(d.Class, kPluginPrefixes) << " , doap:Project ;\n"
       << "\tdoap:name " << literal(d.Info.Name) << " ;\n"
       << "\tdoap:maintainer [\n\t\tfoaf:name " << literal(d.Info.Vendor) << "\n\t] ;\n"
       << "\tlv2:minorVersion " << version.first << " ;\n"
@@ -393,7 +404,7 @@ std::string presetData(const BundleDescription& d, const std::vector<preset>& pr
   std::string out =
       "# One preset per factory program: the program port and the values the program sets,\n"
       "# so that a host lists them by name and loading one plays that program.\n" +
-      prefixes({"lv2", "pset", "rdfs"});
+      prefixes(kPresetPrefixes);
   for (const preset& p : presets) {
     out += "\n<" + p.uri + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" + d.Plugin->URI + "> ;\n\trdfs:label " +
            literal(p.label) + " ;\n\tlv2:port ";

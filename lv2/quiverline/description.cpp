@@ -85,10 +85,8 @@ const marlin::lv2::BundleDescription& BundleDescription() {
         "A granular pitch shifter with four factory programs.",
         kUIURI,
         {},
-        {{"factory_grain",
-          "The grain length the current program gives granularity's lowest value, for the editor.",
-          LV2_UNITS__s,
-          true,
+        {{"factory_grain", "The grain length the current program gives granularity's lowest value, for the editor.",
+          LV2_UNITS__s, true,
           [](const marlin::framework::plugin::Processor& p) -> const marlin::framework::param::Parameter& {
             return static_cast<const processor&>(p).FactoryGrain();
           }}},

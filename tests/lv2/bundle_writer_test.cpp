@@ -43,9 +43,15 @@ TEST(bundleWriter, RefusesWhatTheFilesCannotSayAndWritesNothing) {
   };
   auto gain = [] { return fw::param::New(1, "Gain").Unit("dB").Range(-60, 6).Build(); };
   const testCase cases[] = {
-      {"unit without an LV2 name", fw::param::New(1, "Length").Unit("furlongs").Range(0, 1).Build(),
-       {{"length"}}, "1.0.0", "no LV2 unit for \"furlongs\""},
-      {"steps off the integers", fw::param::New(1, "Half").Range(0.5, 3.5).Steps(3).Build(), {{"half"}}, "1.0.0",
+      {"unit without an LV2 name",
+       fw::param::New(1, "Length").Unit("furlongs").Range(0, 1).Build(),
+       {{"length"}},
+       "1.0.0",
+       "no LV2 unit for \"furlongs\""},
+      {"steps off the integers",
+       fw::param::New(1, "Half").Range(0.5, 3.5).Steps(3).Build(),
+       {{"half"}},
+       "1.0.0",
        "off the integers"},
       {"symbol with a space", gain(), {{"my gain"}}, "1.0.0", "is no LV2 symbol"},
       {"symbol with a leading digit", gain(), {{"2gain"}}, "1.0.0", "is no LV2 symbol"},
@@ -60,8 +66,8 @@ TEST(bundleWriter, RefusesWhatTheFilesCannotSayAndWritesNothing) {
     auto param = c.param;
     marlin::lv2::PluginDescription plugin{
         "urn:example:writer", [param] { return std::make_unique<paramsOnly>(std::vector{param}); }, {1}, {}, "", ""};
-    marlin::lv2::BundleDescription bundle{&plugin, {"id", "Writer", c.version, "Maker", ""}, "urn:example:class",
-                                          nullptr, nullptr, c.texts, {}};
+    marlin::lv2::BundleDescription bundle{
+        &plugin, {"id", "Writer", c.version, "Maker", ""}, "urn:example:class", nullptr, nullptr, c.texts, {}};
     auto err = marlin::lv2::WriteBundleData(bundle, {"a.so", "", "a.ttl", "presets.ttl"}, dir);
     ASSERT_TRUE(err);
     EXPECT_NE(err.Message().find(c.reason), std::string::npos) << err.Message();
@@ -72,8 +78,8 @@ TEST(bundleWriter, RefusesWhatTheFilesCannotSayAndWritesNothing) {
   auto param = gain();
   marlin::lv2::PluginDescription plugin{
       "urn:example:writer", [param] { return std::make_unique<paramsOnly>(std::vector{param}); }, {1}, {}, "", ""};
-  marlin::lv2::BundleDescription bundle{&plugin, {"id", "Writer", "1.0.0", "Maker", ""}, "urn:example:class",
-                                        nullptr, nullptr, {{"gain"}}, {}};
+  marlin::lv2::BundleDescription bundle{
+      &plugin, {"id", "Writer", "1.0.0", "Maker", ""}, "urn:example:class", nullptr, nullptr, {{"gain"}}, {}};
   ASSERT_FALSE(marlin::lv2::WriteBundleData(bundle, {"a.so", "", "a.ttl", "presets.ttl"}, dir));
   for (const char* file : {"manifest.ttl", "a.ttl", "presets.ttl"}) EXPECT_TRUE(std::filesystem::exists(dir / file));
   std::filesystem::remove_all(dir);
