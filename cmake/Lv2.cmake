@@ -46,9 +46,27 @@ quiverline_lv2_library(quiverline_lv2_ui quiverline_ui ${PROJECT_SOURCE_DIR}/lv2
 # Building the plug-in builds its whole bundle.
 add_dependencies(quiverline_lv2 quiverline_lv2_ui)
 
-configure_file(${PROJECT_SOURCE_DIR}/lv2/quiverline/manifest.ttl.in ${QUIVERLINE_LV2_BUNDLE}/manifest.ttl @ONLY)
-foreach(ttl IN ITEMS quiverline.ttl presets.ttl)
-  configure_file(${PROJECT_SOURCE_DIR}/lv2/quiverline/${ttl} ${QUIVERLINE_LV2_BUNDLE}/${ttl} COPYONLY)
-endforeach()
+# The bundle's data files, written from the product by a program linked with it (see
+# lv2/bundle.hpp) whenever it changes. The target name as the command makes a cross
+# build run it through CMAKE_CROSSCOMPILING_EMULATOR.
+add_executable(quiverline_lv2_ttl ${PROJECT_SOURCE_DIR}/lv2/quiverline/ttl_main.cpp
+               ${PROJECT_SOURCE_DIR}/lv2/quiverline/description.cpp)
+target_link_libraries(quiverline_lv2_ttl PRIVATE quiverline_lv2_adapter quiverline_product)
+quiverline_warnings(quiverline_lv2_ttl)
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(FATAL_ERROR "A cross build runs quiverline_lv2_ttl at build time: set CMAKE_CROSSCOMPILING_EMULATOR")
+endif()
+set(QUIVERLINE_LV2_DATA quiverline.ttl)
+set(QUIVERLINE_LV2_PRESETS presets.ttl)
+set(lv2_ttl_files manifest.ttl ${QUIVERLINE_LV2_DATA} ${QUIVERLINE_LV2_PRESETS})
+list(TRANSFORM lv2_ttl_files PREPEND ${QUIVERLINE_LV2_BUNDLE}/)
+add_custom_command(OUTPUT ${lv2_ttl_files}
+  COMMAND quiverline_lv2_ttl ${QUIVERLINE_LV2_BUNDLE} ${QUIVERLINE_LV2_DSP} ${QUIVERLINE_LV2_UI}
+          ${QUIVERLINE_LV2_DATA} ${QUIVERLINE_LV2_PRESETS}
+  DEPENDS quiverline_lv2_ttl
+  COMMENT "Writing the .ttl files of Quiverline.lv2"
+  VERBATIM)
+add_custom_target(quiverline_lv2_data DEPENDS ${lv2_ttl_files})
+add_dependencies(quiverline_lv2 quiverline_lv2_data)
 
 install(DIRECTORY ${QUIVERLINE_LV2_BUNDLE} DESTINATION ${QUIVERLINE_LV2_DIR} USE_SOURCE_PERMISSIONS)

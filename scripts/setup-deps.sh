@@ -49,8 +49,12 @@ if [[ $with_tests -eq 1 ]]; then
     locales
     # The LV2 bundle in real hosts: the validators, the lilv tools (lv2ls, lv2info,
     # lv2apply), ecasound, Ardour 7 (ardour7-lua), and jalv under a dummy JACK server,
-    # its window found, pictured and dragged with the X11 utilities and xdotool.
+    # its window found, pictured and dragged with the X11 utilities and xdotool; and the
+    # render hosts lv2file, lv2proc, ffmpeg's lv2 filter and GStreamer's lv2 elements.
     sordi serdi lilv-utils ecasound ardour jalv jackd2 x11-utils x11-apps xdotool
+    lv2file lv2proc ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-bad
+    # The bundle's data files read back through lilv by a test.
+    liblilv-dev
     # The CLAP bundle in a real host: Qtractor (its plug-in scanner, and the program
     # itself under Xvfb with the dummy JACK server).
     qtractor

@@ -1,7 +1,11 @@
 #include "lv2/quiverline/description.hpp"
 
+#include <lv2/core/lv2.h>
+#include <lv2/units/units.h>
+
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "pkg/framework/state/io.hpp"
 #include "plugins/pitch/quiverline/processor.hpp"
@@ -33,6 +37,26 @@ void setFactoryGrain(marlin::framework::plugin::Processor& p, double length) {
   (void)stateful->LoadCustomState(in);
 }
 
+// The control ports in port order: the parameter each carries and what the bundle's
+// data files say of it that the parameter does not.
+struct controlPort {
+  uint32_t id;
+  marlin::lv2::ControlPortText text;
+};
+const controlPort kControlPorts[] = {
+    {kSemitones, {"semitones", LV2_UNITS__semitone12TET}},
+    {kGranularity, {"granularity"}},
+    {kStages, {"stages"}},
+    {kMix, {"mix"}},
+    {kProgram, {"program"}},
+};
+
+std::vector<uint32_t> controlPortParameters() {
+  std::vector<uint32_t> ids;
+  for (const controlPort& port : kControlPorts) ids.push_back(port.id);
+  return ids;
+}
+
 }  // namespace
 
 const marlin::lv2::PluginDescription& Description() {
@@ -40,7 +64,7 @@ const marlin::lv2::PluginDescription& Description() {
   static const auto* d = new marlin::lv2::PluginDescription{
       kPluginURI,
       [] { return quiverlineClass().CreateProcessor(); },
-      {kSemitones, kGranularity, kStages, kMix, kProgram},
+      controlPortParameters(),
       // factory_grain: the length a program set for granularity's lowest value, which
       // the editor shows in place of 1 ms.
       {[](const marlin::framework::plugin::Processor& p) {
@@ -49,6 +73,27 @@ const marlin::lv2::PluginDescription& Description() {
       "urn:hollowmere:quiverline#state",
       "urn:hollowmere:quiverline#seen-ports",
   };
+  return *d;
+}
+
+const marlin::lv2::BundleDescription& BundleDescription() {
+  static const auto* d = [] {
+    auto* bundle = new marlin::lv2::BundleDescription{
+        &Description(),
+        quiverlineClass().GetInfo(),
+        LV2_CORE__PitchPlugin,
+        "A granular pitch shifter with four factory programs.",
+        kUIURI,
+        {},
+        {{"factory_grain", "The grain length the current program gives granularity's lowest value, for the editor.",
+          LV2_UNITS__s, true,
+          [](const marlin::framework::plugin::Processor& p) -> const marlin::framework::param::Parameter& {
+            return static_cast<const processor&>(p).FactoryGrain();
+          }}},
+    };
+    for (const controlPort& port : kControlPorts) bundle->ControlPorts.push_back(port.text);
+    return bundle;
+  }();
   return *d;
 }
 

@@ -97,6 +97,7 @@ class processor : public fw::plugin::Processor,
 
   uint32_t Startup() const { return startup.load(); }
   double FactoryGrainLength() const { return grainAlias->GetPlain(); }
+  const fw::param::Parameter& FactoryGrain() const { return *grainAlias; }
   const marlin::tarngranular::Channel& Channel(int side) const { return channels[side].engine; }
   fw::param::Parameter& Control(uint32_t id) const { return *controls[id]; }
 
