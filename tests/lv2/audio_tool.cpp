@@ -1,5 +1,7 @@
-// The LV2 host tests' audio files: "signal OUT" writes the stereo test input, and
-// "compare A B" says whether two files hold the same samples, bit for bit.
+// The LV2 host tests' audio files: "signal OUT" writes the stereo test input, "decay
+// OUT" a tone that decays through the subnormal range into silence (on which a host's
+// flush-to-zero mode would show), and "compare A B" says whether two files hold the
+// same samples, bit for bit.
 #include <sndfile.h>
 
 #include <cmath>
@@ -8,6 +10,8 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include "support/float_modes.hpp"
 
 namespace {
 
@@ -37,6 +41,32 @@ int writeSignal(const char* path) {
   const bool ok = sf_writef_float(f, frames.data(), kFrames) == kFrames;
   sf_close(f);
   return ok ? 0 : 1;
+}
+
+bool writeStereo(const char* path, const std::vector<float>& left, const std::vector<float>& right) {
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open(path, SFM_WRITE, &info);
+  if (!f) {
+    std::fprintf(stderr, "%s: %s\n", path, sf_strerror(nullptr));
+    return false;
+  }
+  std::vector<float> frames;
+  for (size_t i = 0; i < left.size(); ++i) {
+    frames.push_back(left[i]);
+    frames.push_back(right[i]);
+  }
+  const auto n = static_cast<sf_count_t>(left.size());
+  const bool ok = sf_writef_float(f, frames.data(), n) == n;
+  sf_close(f);
+  return ok;
+}
+
+int writeDecay(const char* path) {
+  namespace ts = marlin::testsupport;
+  return writeStereo(path, ts::DecayingTone(kFrames, 0), ts::DecayingTone(kFrames, 1)) ? 0 : 1;
 }
 
 bool readAll(const char* path, SF_INFO& info, std::vector<float>& samples) {
@@ -88,7 +118,8 @@ int compare(const char* a, const char* b) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "signal") == 0) return writeSignal(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "decay") == 0) return writeDecay(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "compare") == 0) return compare(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: %s signal OUT | compare A B\n", argv[0]);
+  std::fprintf(stderr, "usage: %s signal OUT | decay OUT | compare A B\n", argv[0]);
   return 2;
 }

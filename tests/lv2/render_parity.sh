@@ -17,8 +17,11 @@ bundle=$1 vst3=$2 render=$3 audio=$4 work=$5
 shift 5
 uri=urn:hollowmere:quiverline
 
-# host;name;quiverline-render options;the host's settings. The same name stands for
-# the same settings whichever host renders it.
+# host;name;quiverline-render options;the host's settings[;input]. The same name stands
+# for the same settings and input whichever host renders it. The input is the test
+# signal, or "decay": a tone that decays through the subnormal range into silence, on
+# which a host thread in flush-to-zero mode (ecasound's) would change the output unless
+# the plug-in renders in its own floating-point mode.
 cases=(
   "lv2apply;defaults;;"
   "lv2apply;pitch7grain40;--semitones 7 --grain 40;-c semitones 7 -c granularity 40"
@@ -26,6 +29,8 @@ cases=(
   "ecasound;defaults;;2,1,5,50,0"
   "ecasound;pitch7grain40;--semitones 7 --grain 40;7,40,5,50,0"
   "ecasound;program2;--program 2;2,1,5,50,2"
+  "ecasound;decay-defaults;;2,1,5,50,0;decay"
+  "ecasound;decay-program2;--program 2;2,1,5,50,2;decay"
   "lv2file;program0;--program 0;Default"
   "lv2file;program1;--program 1;Soft Flange"
   "lv2file;program2;--program 2;Hard Flange"
@@ -69,27 +74,29 @@ export LV2_PATH=$work/lv2
 # this run's own sees this bundle and no other.
 export GST_REGISTRY=$work/gstreamer-registry.bin
 "$audio" signal "$work/in.wav"
+"$audio" decay "$work/decay.wav"
 
 failed=0
 ran=0
 declare -A rendered=()
-vst3render() {  # NAME OPTIONS
+vst3render() {  # NAME OPTIONS INPUT
   if [[ -z ${rendered[$1]:-} ]]; then
     # shellcheck disable=SC2086
-    "$render" --quiet --bundle "$vst3" $2 "$work/in.wav" "$work/$1.vst3.wav"
+    "$render" --quiet --bundle "$vst3" $2 "$3" "$work/$1.vst3.wav"
     rendered[$1]=1
   fi
 }
-vst3render defaults ""
+vst3render defaults "" "$work/in.wav"
 for host in "$@"; do
   declare -F "run_$host" >/dev/null || { echo "render_parity: no host $host" >&2; exit 2; }
   for c in "${cases[@]}"; do
-    IFS=';' read -r caseHost name vst3opts settings <<<"$c"
+    IFS=';' read -r caseHost name vst3opts settings input <<<"$c"
     [[ $caseHost == "$host" ]] || continue
-    vst3render "$name" "$vst3opts"
+    in=$work/${input:-in}.wav
+    vst3render "$name" "$vst3opts" "$in"
     out=$work/$name.$host.wav
     ran=$((ran + 1))
-    if ! "run_$host" "$work/in.wav" "$out" "$settings"; then
+    if ! "run_$host" "$in" "$out" "$settings"; then
       echo "render_parity: $host failed on $name" >&2
       failed=1
     elif "$audio" compare "$work/$name.vst3.wav" "$out"; then
@@ -105,7 +112,7 @@ done
 # The settings must make a difference, or the comparisons above prove little. A
 # fresh instance plays program 0.
 for name in "${!rendered[@]}"; do
-  [[ $name == defaults || $name == program0 ]] && continue
+  [[ $name == defaults || $name == program0 || $name == decay-* ]] && continue
   if "$audio" compare "$work/defaults.vst3.wav" "$work/$name.vst3.wav" >/dev/null 2>&1; then
     echo "render_parity: $name renders the same as the defaults" >&2
     failed=1
