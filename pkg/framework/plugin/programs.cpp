@@ -83,9 +83,7 @@ errors::Error FactoryProgramRules::SelectFromController(double normalized) {
   }
 }
 
-bool FactoryProgramRules::ApplyPending(std::span<const process::ParameterChange> changes) {
-  uint32_t s = selection_.load();
-  if ((s & ~kProcessingBit) == 0) return false;
+bool FactoryProgramRules::applyPending(uint32_t s, std::span<const process::ParameterChange> changes) {
   const auto pending = static_cast<int32_t>(s & ~kProcessingBit) - 1;
   bool hostSelectsAnother = false;
   for (const auto& c : changes) {

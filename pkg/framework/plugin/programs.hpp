@@ -50,7 +50,11 @@ class FactoryProgramRules {
   // Audio thread, at the start of a block, before its changes are sorted: a selection
   // the main thread left is applied here, unless the block's own changes select a
   // program. True when a program was applied.
-  bool ApplyPending(std::span<const process::ParameterChange> changes);
+  bool ApplyPending(std::span<const process::ParameterChange> changes) {
+    // Every block asks; almost none has a selection waiting, so that answer is inline.
+    const uint32_t s = selection_.load();
+    return (s & ~kProcessingBit) != 0 && applyPending(s, changes);
+  }
 
   // After ApplyIndex applied a program, on the same thread: f(id, normalized) for the
   // program parameter and every other parameter whose value the program changed, in
@@ -75,6 +79,7 @@ class FactoryProgramRules {
  private:
   friend errors::Result<std::unique_ptr<FactoryProgramRules>> NewFactoryProgramRules(
       FactoryProgramProvider& provider, const std::shared_ptr<param::Registry>& params);
+  bool applyPending(uint32_t s, std::span<const process::ParameterChange> changes);
 
   FactoryProgramList list_;
   param::Parameter* parameter_ = nullptr;
