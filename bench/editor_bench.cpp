@@ -10,7 +10,7 @@
 
 #include "pkg/plugin/editor_parameters.hpp"
 #include "pkg/plugin/wrapper.hpp"
-#include "plugins/pitch/quiverline/editor_x11_linux.hpp"
+#include "plugins/pitch/quiverline/editor/editor_x11_linux.hpp"
 #include "plugins/pitch/quiverline/processor.hpp"
 
 namespace {

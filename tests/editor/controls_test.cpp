@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/instance.hpp"
-#include "plugins/pitch/quiverline/editor_controls.hpp"
+#include "plugins/pitch/quiverline/editor/editor_controls.hpp"
 
 namespace quiverline {
 namespace {

@@ -13,7 +13,7 @@
 #include "editor/instance.hpp"
 #include "editor/xserver.hpp"
 #include "pkg/vst3/errors.hpp"
-#include "plugins/pitch/quiverline/editor_x11_linux.hpp"
+#include "plugins/pitch/quiverline/editor/editor_x11_linux.hpp"
 #include "support/alloc_counter.hpp"
 
 namespace quiverline {

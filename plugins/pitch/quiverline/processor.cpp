@@ -12,7 +12,7 @@
 #include "pkg/framework/process/context.hpp"
 #include "pkg/framework/state/io.hpp"
 #include "pkg/errors/kinds.hpp"
-#include "plugins/pitch/quiverline/editor_x11_linux.hpp"
+#include "plugins/pitch/quiverline/editor/editor_x11_linux.hpp"
 #include "plugins/pitch/quiverline/numbers.hpp"
 #include "plugins/pitch/quiverline/subnormals.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "bridge/bridge.h"
 #include "pkg/plugin/product.hpp"
-#include "plugins/pitch/quiverline/editor_captions.hpp"
+#include "plugins/pitch/quiverline/editor/editor_captions.hpp"
 #include "plugins/pitch/quiverline/product.hpp"
 
 extern "C" void CoreStartup(void) {

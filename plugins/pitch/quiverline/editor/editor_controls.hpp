@@ -14,7 +14,7 @@
 #include <string>
 
 #include "pkg/framework/editor/editor.hpp"
-#include "plugins/pitch/quiverline/editor_panel.hpp"
+#include "plugins/pitch/quiverline/editor/editor_panel.hpp"
 #include "plugins/pitch/quiverline/processor.hpp"
 
 namespace quiverline {

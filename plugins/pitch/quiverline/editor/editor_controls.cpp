@@ -1,4 +1,4 @@
-#include "plugins/pitch/quiverline/editor_controls.hpp"
+#include "plugins/pitch/quiverline/editor/editor_controls.hpp"
 
 #include <algorithm>
 #include <charconv>

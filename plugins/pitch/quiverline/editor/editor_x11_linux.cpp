@@ -1,4 +1,4 @@
-#include "plugins/pitch/quiverline/editor_x11_linux.hpp"
+#include "plugins/pitch/quiverline/editor/editor_x11_linux.hpp"
 
 #include <chrono>
 #include <cmath>

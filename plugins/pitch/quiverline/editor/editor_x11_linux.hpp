@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "pkg/framework/editor/editor.hpp"
-#include "plugins/pitch/quiverline/editor_controls.hpp"
-#include "plugins/pitch/quiverline/editor_panel.hpp"
-#include "plugins/pitch/quiverline/editor_window_linux.hpp"
+#include "plugins/pitch/quiverline/editor/editor_controls.hpp"
+#include "plugins/pitch/quiverline/editor/editor_panel.hpp"
+#include "plugins/pitch/quiverline/editor/editor_window_linux.hpp"
 
 namespace quiverline {
 
