@@ -41,8 +41,12 @@ struct freeEvent {
 
 }  // namespace
 
-granularX11::granularX11(processor* p, const marlin::framework::editor::EditorContext& context)
-    : controls(newGranularControls(p, context)) {}
+granularX11::granularX11(const marlin::framework::editor::EditorContext& context)
+    : controls(newGranularControls(context)) {}
+
+std::unique_ptr<marlin::framework::editor::EditorView> newEditor(const marlin::framework::editor::EditorContext& context) {
+  return std::make_unique<granularX11>(context);
+}
 
 granularX11::~granularX11() { Remove(); }
 
