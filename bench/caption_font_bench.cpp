@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "internal/fontstore/fontstore.hpp"
-#include "plugins/pitch/quiverline/editor_captions.hpp"
+#include "plugins/pitch/quiverline/editor/editor_captions.hpp"
 
 namespace {
 

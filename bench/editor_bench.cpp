@@ -10,7 +10,7 @@
 
 #include "pkg/plugin/editor_parameters.hpp"
 #include "pkg/plugin/wrapper.hpp"
-#include "plugins/pitch/quiverline/editor_x11_linux.hpp"
+#include "plugins/pitch/quiverline/editor/editor_x11_linux.hpp"
 #include "plugins/pitch/quiverline/processor.hpp"
 
 namespace {
@@ -62,7 +62,7 @@ struct Rig {
       return std::pair<marlin::framework::editor::EditorTimerStop, marlin::errors::Error>{[] {}, {}};
     };
     ctx.resize = [this](marlin::framework::editor::EditorSize s) { return editor->Resize(s); };
-    editor = std::make_unique<granularX11>(&processorOf(), ctx);
+    editor = std::make_unique<granularX11>(ctx);
     (void)editor->SetScaleFactor(scale);
     if (auto err = editor->Attach(kX11Platform, parent)) {
       std::fprintf(stderr, "attach failed: %s\n", err.Message().c_str());
@@ -73,7 +73,6 @@ struct Rig {
     editor.reset();
     if (conn) xcb_destroy_window(conn, parent);
   }
-  processor& processorOf() { return static_cast<processor&>(w.component->Processor()); }
   bool ok(benchmark::State& state) {
     if (editor) return true;
     state.SkipWithError("no X server or no editor: run under xvfb-run");

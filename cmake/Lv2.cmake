@@ -1,6 +1,8 @@
-# The LV2 bundle <build>/Quiverline.lv2: the plug-in's data files and the DSP library
-# quiverline.so, which exports only lv2_descriptor. The adapter (lv2/) speaks the
-# framework's interfaces and is linked with the product, never with a VST3 target.
+# The LV2 bundle <build>/Quiverline.lv2: the plug-in's data files, the DSP library
+# quiverline.so, which exports only lv2_descriptor, and the UI library quiverline_ui.so,
+# which exports only lv2ui_descriptor. The adapter (lv2/) speaks the framework's
+# interfaces and is linked with the product, never with a VST3 target: the DSP library
+# with the processor's side alone (no X11, fonts or PNG), the UI library with the editor.
 pkg_check_modules(LV2 REQUIRED lv2)
 
 set(QUIVERLINE_LV2_DIR "$ENV{HOME}/.lv2" CACHE PATH "Folder the LV2 bundle is installed into")
@@ -12,15 +14,15 @@ file(GLOB QUIVERLINE_LV2_ADAPTER_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}
 add_library(quiverline_lv2_adapter STATIC ${QUIVERLINE_LV2_ADAPTER_SOURCES})
 target_include_directories(quiverline_lv2_adapter PUBLIC ${PROJECT_SOURCE_DIR} ${LV2_INCLUDE_DIRS})
 target_compile_options(quiverline_lv2_adapter PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
-target_link_libraries(quiverline_lv2_adapter PUBLIC quiverline_framework PkgConfig::XCB)
+target_link_libraries(quiverline_lv2_adapter PUBLIC quiverline_framework)
 quiverline_warnings(quiverline_lv2_adapter)
 add_dependencies(quiverline_lv2_adapter quiverline_layers_checked)
 
-# quiverline_lv2_library(<target> <file name> <export list> <start-up source>): one
-# library of the bundle, exporting only what its export list names. Like the VST3
-# module, never unmapped, since its static state is never destroyed.
-function(quiverline_lv2_library target output exports startup)
-  add_library(${target} MODULE ${startup} ${PROJECT_SOURCE_DIR}/lv2/quiverline/description.cpp)
+# quiverline_lv2_library(<target> <file name> <export list> <sources...>): one library
+# of the bundle, exporting only what its export list names. Like the VST3 module, never
+# unmapped, since its static state is never destroyed.
+function(quiverline_lv2_library target output exports)
+  add_library(${target} MODULE ${ARGN})
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     OUTPUT_NAME ${output}
@@ -30,7 +32,7 @@ function(quiverline_lv2_library target output exports startup)
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${exports})
   target_link_libraries(${target} PRIVATE
-    quiverline_lv2_adapter quiverline_product
+    quiverline_lv2_adapter
     -Wl,--version-script=${exports}
     -Wl,--no-undefined
     -Wl,-z,nodelete)
@@ -38,11 +40,16 @@ function(quiverline_lv2_library target output exports startup)
 endfunction()
 
 quiverline_lv2_library(quiverline_lv2 quiverline ${PROJECT_SOURCE_DIR}/lv2/exports.map
-                       ${PROJECT_SOURCE_DIR}/lv2/quiverline/main.cpp)
-# The UI library: the product's editor as an ui:X11UI. It makes a processor of its own
-# for the editor and never reaches the DSP library's instances.
+                       ${PROJECT_SOURCE_DIR}/lv2/quiverline/main.cpp ${PROJECT_SOURCE_DIR}/lv2/quiverline/description.cpp)
+target_link_libraries(quiverline_lv2 PRIVATE quiverline_product)
+# The UI library: the product's editor as an ui:X11UI. It makes no processor and never
+# reaches the DSP library's instances; of the processor's side it takes the parameter
+# objects the controls are made of (their shapes), and the factory grain length comes
+# through the DSP's output port.
 quiverline_lv2_library(quiverline_lv2_ui quiverline_ui ${PROJECT_SOURCE_DIR}/lv2/ui-exports.map
-                       ${PROJECT_SOURCE_DIR}/lv2/quiverline/ui_main.cpp)
+                       ${PROJECT_SOURCE_DIR}/lv2/quiverline/ui_main.cpp
+                       ${PROJECT_SOURCE_DIR}/lv2/quiverline/ui_description.cpp)
+target_link_libraries(quiverline_lv2_ui PRIVATE quiverline_editor quiverline_product)
 # Building the plug-in builds its whole bundle.
 add_dependencies(quiverline_lv2 quiverline_lv2_ui)
 

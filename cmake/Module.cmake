@@ -26,7 +26,7 @@ function(quiverline_add_module name startup_source)
 endfunction()
 
 quiverline_add_module(Quiverline ${PROJECT_SOURCE_DIR}/plugins/pitch/quiverline/vst3/main.cpp)
-target_link_libraries(Quiverline PRIVATE quiverline_product)
+target_link_libraries(Quiverline PRIVATE quiverline_product quiverline_editor)
 
 install(DIRECTORY ${CMAKE_BINARY_DIR}/Quiverline.vst3 DESTINATION ${QUIVERLINE_VST3_DIR}
         USE_SOURCE_PERMISSIONS)

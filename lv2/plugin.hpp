@@ -35,14 +35,4 @@ struct PluginDescription {
   const char* SeenPortsKey = nullptr;
 };
 
-// What the adapter's UI side needs: the plug-in's description (its ports, and the
-// processor it makes for the editor's own use), the UI's URI, and how an output
-// port's value reaches that processor.
-struct UIDescription {
-  const PluginDescription* Plugin = nullptr;
-  const char* URI = nullptr;
-  // UI thread. output is the index among the output ports.
-  std::function<void(framework::plugin::Processor&, size_t output, float value)> OutputPortEvent;
-};
-
 }  // namespace marlin::lv2

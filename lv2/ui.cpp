@@ -3,7 +3,6 @@
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
-#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstring>
@@ -13,7 +12,7 @@
 #include <vector>
 
 #include "lv2/features.hpp"
-#include "lv2/programs.hpp"
+#include "lv2/plugin.hpp"
 #include "lv2/ui_parameters.hpp"
 #include "pkg/errors/format.hpp"
 #include "pkg/errors/kinds.hpp"
@@ -22,7 +21,6 @@ namespace marlin::lv2 {
 
 namespace {
 
-namespace fw = framework;
 namespace ed = framework::editor;
 using clock = std::chrono::steady_clock;
 
@@ -60,23 +58,6 @@ uiFeatures readUIFeatures(const LV2_Feature* const* features) {
   return out;
 }
 
-// The editor's own child of the parent, which the host wants as the UI's widget: the
-// newest child the parent has once the editor attached.
-uintptr_t childWindow(uintptr_t parent) {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  uintptr_t child = 0;
-  if (!xcb_connection_has_error(c)) {
-    auto cookie = xcb_query_tree(c, static_cast<xcb_window_t>(parent));
-    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, cookie, nullptr)) {
-      const int n = xcb_query_tree_children_length(tree);
-      if (n > 0) child = xcb_query_tree_children(tree)[n - 1];
-      std::free(tree);
-    }
-  }
-  xcb_disconnect(c);
-  return child;
-}
-
 // One timer the editor started; the host's idle calls run it when due.
 struct uiTimer {
   std::chrono::nanoseconds interval;
@@ -106,44 +87,35 @@ class uiInstance {
   std::pair<ed::EditorTimerStop, errors::Error> startTimer(std::chrono::nanoseconds interval,
                                                            std::function<void()> tick);
 
-  const UIDescription* description_ = nullptr;
   uiFeatures features_;
-  std::unique_ptr<fw::plugin::Processor> processor_;
-  std::unique_ptr<Programs> programs_;
   std::shared_ptr<UIParameters> parameters_;
   std::vector<std::shared_ptr<uiTimer>> timers_;
   std::unique_ptr<ed::EditorView> view_;
   uintptr_t widget_ = 0;
-  size_t controlCount_ = 0;
 };
 
 errors::Result<std::unique_ptr<uiInstance>> uiInstance::New(const UIDescription& d, const uiFeatures& features,
                                                             LV2UI_Write_Function write, LV2UI_Controller controller) {
   if (!features.parent) return {nullptr, errors::New("the host gave no parent window (ui:parent)")};
-  const PluginDescription& plugin = *d.Plugin;
+  if (!d.ControlPorts || !d.CreateEditor) return {nullptr, errors::New("the plug-in has no editor")};
   std::unique_ptr<uiInstance> self(new uiInstance());
-  self->description_ = &d;
   self->features_ = features;
-  self->processor_ = plugin.CreateProcessor ? plugin.CreateProcessor() : nullptr;
-  if (!self->processor_) return {nullptr, errors::New("the plug-in made no processor")};
-  auto registry = self->processor_->GetParameters();
-  if (!registry) return {nullptr, errors::New("the processor has no parameter registry")};
-  // Registers the program parameter, so the program port has its shape here too.
-  auto programs = NewPrograms(*self->processor_, registry);
-  if (programs.err) return {nullptr, errors::Errorf("factory programs: %w", {programs.err})};
-  self->programs_ = std::move(programs.value);
 
+  auto parameters = d.ControlPorts();
+  if (parameters.err) return {nullptr, errors::Errorf("control port parameters: %w", {parameters.err})};
   std::vector<UIParameters::port> ports;
-  for (size_t i = 0; i < plugin.ControlPorts.size(); ++i) {
-    fw::param::Parameter* p = registry->Get(plugin.ControlPorts[i]);
-    if (!p) return {nullptr, errors::Errorf("no parameter %d for a control port", {plugin.ControlPorts[i]})};
-    ports.push_back({kFirstControlPort + static_cast<uint32_t>(i), p, p->GetNormalized()});
+  for (auto& p : parameters.value) {
+    if (!p) return {nullptr, errors::New("a control port has no parameter")};
+    const double normalized = p->GetNormalized();
+    ports.push_back({kFirstControlPort + static_cast<uint32_t>(ports.size()), std::move(p), normalized});
   }
-  self->controlCount_ = ports.size();
-  self->parameters_ = std::make_shared<UIParameters>(std::move(ports), write, controller, features.touch);
+  std::vector<UIParameters::display> displays;
+  for (const UIOutputPort& out : d.OutputPorts) {
+    displays.push_back({kFirstControlPort + static_cast<uint32_t>(ports.size() + displays.size()), &out, out.Initial});
+  }
+  self->parameters_ =
+      std::make_shared<UIParameters>(std::move(ports), std::move(displays), write, controller, features.touch);
 
-  auto* provider = fw::plugin::As<fw::plugin::EditorProvider>(self->processor_.get());
-  if (!provider) return {nullptr, errors::New("the plug-in has no editor")};
   ed::EditorContext context;
   context.parameters = self->parameters_;
   uiInstance* raw = self.get();
@@ -151,7 +123,7 @@ errors::Result<std::unique_ptr<uiInstance>> uiInstance::New(const UIDescription&
   context.startTimer = [raw](std::chrono::nanoseconds interval, std::function<void()> tick) {
     return raw->startTimer(interval, std::move(tick));
   };
-  self->view_ = provider->CreateEditor(context);
+  self->view_ = d.CreateEditor(context);
   if (!self->view_) return {nullptr, errors::New("the plug-in made no editor")};
   if (features.scaleFactor > 0) {
     if (auto* scalable = dynamic_cast<ed::ScalableEditor*>(self->view_.get())) {
@@ -164,7 +136,12 @@ errors::Result<std::unique_ptr<uiInstance>> uiInstance::New(const UIDescription&
   if (auto err = self->view_->Attach("X11EmbedWindowID", parent)) {
     return {nullptr, errors::Errorf("attach the editor: %w", {err})};
   }
-  self->widget_ = childWindow(parent);
+  // The host shows this window as the UI's widget: the one the editor made, asked of
+  // the editor rather than looked for among the parent's children, where the host may
+  // have put windows of its own.
+  auto* native = dynamic_cast<ed::NativeWindowEditor*>(self->view_.get());
+  self->widget_ = native ? native->NativeWindow() : 0;
+  if (self->widget_ == 0) return {nullptr, errors::New("the editor made no window of its own")};
   const ed::EditorSize size = self->view_->InitialSize();
   if (features.resize) features.resize->ui_resize(features.resize->handle, size.Width, size.Height);
   return {std::move(self), {}};
@@ -204,14 +181,7 @@ void uiInstance::Idle() {
   std::erase_if(timers_, [](const auto& t) { return t->stopped; });
 }
 
-void uiInstance::PortEvent(uint32_t port, float value) {
-  if (port < kFirstControlPort) return;
-  if (parameters_->PortEvent(port, value)) return;
-  const size_t output = port - kFirstControlPort - controlCount_;
-  if (output < description_->Plugin->OutputPorts.size() && description_->OutputPortEvent) {
-    description_->OutputPortEvent(*processor_, output, value);
-  }
-}
+void uiInstance::PortEvent(uint32_t port, float value) { parameters_->PortEvent(port, value); }
 
 const UIDescription* descriptionOf(const LV2UI_Descriptor* d) {
   return d ? reinterpret_cast<const uiDescriptorRecord*>(d)->description : nullptr;
@@ -224,7 +194,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor* descriptor, const char* pluginU
   try {
     found = readUIFeatures(features);
     const UIDescription* description = descriptionOf(descriptor);
-    if (!description || !description->Plugin || !pluginURI || std::strcmp(pluginURI, description->Plugin->URI) != 0) {
+    if (!description || !description->PluginURI || !pluginURI || std::strcmp(pluginURI, description->PluginURI) != 0) {
       LogError(found.host, "UI: not a UI of this plug-in");
       return nullptr;
     }

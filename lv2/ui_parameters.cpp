@@ -6,10 +6,15 @@
 
 namespace marlin::lv2 {
 
-bool UIParameters::PortEvent(uint32_t index, float plain) {
+bool UIParameters::PortEvent(uint32_t index, float value) {
   for (port& p : ports_) {
     if (p.index != index) continue;
-    if (std::isfinite(plain)) p.normalized = framework::param::clamp01(p.param->Normalize(plain));
+    if (std::isfinite(value)) p.normalized = framework::param::clamp01(p.param->Normalize(value));
+    return true;
+  }
+  for (display& d : displays_) {
+    if (d.index != index) continue;
+    if (auto v = d.source->Value ? d.source->Value(value) : std::nullopt) d.value = *v;
     return true;
   }
   return false;
@@ -26,6 +31,19 @@ std::pair<double, bool> UIParameters::Normalized(uint32_t id) const {
   const port* p = find(id);
   if (!p) return {0, false};
   return {p->normalized, true};
+}
+
+std::optional<framework::editor::ParameterShape> UIParameters::Shape(uint32_t id) const {
+  const port* p = find(id);
+  if (!p) return std::nullopt;
+  return framework::editor::ParameterShape(*p->param);
+}
+
+std::pair<double, bool> UIParameters::DisplayValue(uint32_t id) const {
+  for (const display& d : displays_) {
+    if (d.source->DisplayID == id) return {d.value, true};
+  }
+  return {0, false};
 }
 
 errors::Error UIParameters::BeginEdit(uint32_t id) const {

@@ -1,7 +1,7 @@
 // The UI library's one export.
 #include <lv2/ui/ui.h>
 
-#include "lv2/quiverline/description.hpp"
+#include "lv2/quiverline/ui_description.hpp"
 #include "lv2/ui.hpp"
 
 // Any thread. One UI at index 0.

@@ -26,6 +26,19 @@ std::pair<double, bool> instanceParameters::Normalized(uint32_t id) const {
   return {p->GetNormalized(), true};
 }
 
+std::optional<framework::editor::ParameterShape> instanceParameters::Shape(uint32_t id) const {
+  framework::param::Parameter* p = resolve(wrapper, id);
+  if (!p) return std::nullopt;
+  return framework::editor::ParameterShape(*p);
+}
+
+std::pair<double, bool> instanceParameters::DisplayValue(uint32_t id) const {
+  if (!wrapper || !wrapper->component) return {0, false};
+  auto* provider = framework::plugin::As<framework::plugin::DisplayValueProvider>(&wrapper->component->Processor());
+  if (!provider) return {0, false};
+  return provider->DisplayValue(id);
+}
+
 errors::Error instanceParameters::BeginEdit(uint32_t id) const {
   if (!resolve(wrapper, id)) return vst3::ErrInvalidArgument;
   wrapper->notifyParamBeginEdit(id);

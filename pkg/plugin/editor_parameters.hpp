@@ -1,8 +1,10 @@
 // The editor's parameters as the VST3 instance provides them: edits made here take the
-// same path as the host's setParamNormalized and are reported to the host as user edits.
+// same path as the host's setParamNormalized and are reported to the host as user edits;
+// shapes come from the instance's registry and display values from its processor.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "pkg/errors/errors.hpp"
@@ -28,6 +30,9 @@ class instanceParameters final : public framework::editor::EditorParameters {
   explicit instanceParameters(componentWrapper* wrapper) : wrapper(wrapper) {}
 
   std::pair<double, bool> Normalized(uint32_t id) const override;
+  std::optional<framework::editor::ParameterShape> Shape(uint32_t id) const override;
+  // What the processor answers as a framework::plugin::DisplayValueProvider.
+  std::pair<double, bool> DisplayValue(uint32_t id) const override;
   errors::Error BeginEdit(uint32_t id) const override;
   errors::Error PerformEdit(uint32_t id, double normalized) const override;
   errors::Error EndEdit(uint32_t id) const override;

@@ -16,8 +16,7 @@ constexpr int64_t kMaxCoordinate = std::numeric_limits<int32_t>::max();
 
 // ---- the record ---------------------------------------------------------------
 
-std::shared_ptr<editorViewBridge> editorViewBridge::create(ComponentRef component,
-                                                           framework::plugin::EditorProvider& provider) {
+std::shared_ptr<editorViewBridge> editorViewBridge::create(ComponentRef component, framework::plugin::Plugin& plugin) {
   auto record = std::make_shared<editorViewBridge>();
   componentWrapper* wrapper = &*component;
   record->component = std::move(component);
@@ -39,7 +38,7 @@ std::shared_ptr<editorViewBridge> editorViewBridge::create(ComponentRef componen
   };
   context.markDirty = [wrapper] { return wrapper->markEditorDirty(); };
 
-  record->view = provider.CreateEditor(context);
+  record->view = plugin.CreateEditor(context);
   if (!record->view) return nullptr;
   EditorSize size = record->view->InitialSize();
   if (size.Width < 1 || size.Height < 1) return nullptr;

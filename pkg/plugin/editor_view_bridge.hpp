@@ -37,10 +37,9 @@ struct editorTimer {
 
 class editorViewBridge : public std::enable_shared_from_this<editorViewBridge> {
  public:
-  // Asks the processor for an editor with a context bound to this record; null when
-  // it offers none or its initial size is empty.
-  static std::shared_ptr<editorViewBridge> create(ComponentRef component,
-                                                  framework::plugin::EditorProvider& provider);
+  // Asks the instance's plug-in class for an editor with a context bound to this
+  // record; null when it offers none or its initial size is empty.
+  static std::shared_ptr<editorViewBridge> create(ComponentRef component, framework::plugin::Plugin& plugin);
   ~editorViewBridge();
 
   // The host's attached: false when already attached, when the platform is refused

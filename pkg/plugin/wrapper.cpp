@@ -269,6 +269,7 @@ void* createInstance(const char* cid) {
   }
   auto* record = new componentWrapper;
   record->component = std::move(impl);
+  record->plugin = match->plugin;
   if (auto* latency = framework::plugin::As<framework::plugin::LatencyChangeProcessor>(
           &record->component->Processor())) {
     // The notifier runs while the instance lives; the record outlives its processor.

@@ -8,6 +8,7 @@
 #include <shared_mutex>
 
 #include "pkg/errors/errors.hpp"
+#include "pkg/framework/plugin/info.hpp"
 #include "pkg/plugin/component.hpp"
 #include "pkg/plugin/panic.hpp"
 
@@ -15,6 +16,9 @@ namespace marlin::plugin {
 
 struct componentWrapper {
   std::unique_ptr<componentImpl> component;
+  // The class the instance was made from, which makes its editor; null for a record
+  // made without the factory.
+  std::shared_ptr<framework::plugin::Plugin> plugin;
   void* handle = nullptr;  // the bridge's Component record
   uint64_t id = 0;
   void* componentHandler = nullptr;  // the host's IComponentHandler, one reference held

@@ -1,6 +1,6 @@
 // Exported functions of the plug view, its content scale support and its timers.
 //
-// Views exist only for processors that provide an editor. A view or tick handle
+// Views exist only for instances whose plug-in class offers an editor. A view or tick handle
 // that names no live view or timer is a broken host contract: it is contained and
 // logged like any other failure and answered with kResultFalse (or nothing).
 #include <cmath>
@@ -55,9 +55,8 @@ EditorInput* attachedInput(editorViewBridge& v) {
 extern "C" uint64_t CoreEditControllerCreateView(uint64_t handle, void* view, uint8_t* scalable) {
   return exportValue<uint64_t>("CoreEditControllerCreateView", handle, 0, [&](ComponentRef& c) -> uint64_t {
     c.impl().traceHostCall("IEditController.createView");
-    auto* provider = As<framework::plugin::EditorProvider>(&c.impl().Processor());
-    if (!provider) return 0;
-    auto record = editorViewBridge::create(getComponent(handle), *provider);
+    if (!c->plugin) return 0;
+    auto record = editorViewBridge::create(getComponent(handle), *c->plugin);
     if (!record) return 0;
     PlugView* native = static_cast<PlugView*>(Require(view, "plug view"));
     if (editorAs<ScalableEditor>(*record)) *Require(scalable, "scalable flag") = 1;

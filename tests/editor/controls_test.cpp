@@ -2,13 +2,16 @@
 // component handler, what the parameters become, and what the panel shows.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "editor/instance.hpp"
-#include "plugins/pitch/quiverline/editor_controls.hpp"
+#include "plugins/pitch/quiverline/editor/editor_controls.hpp"
 
 namespace quiverline {
 namespace {
@@ -17,7 +20,7 @@ using marlin::testhost::HandlerCall;
 
 struct Dials : ::testing::Test {
   testing::Instance inst;
-  granularControls c{&inst.proc(), inst.context()};
+  granularControls c{inst.context()};
 
   Dials() {
     c.attached = true;
@@ -270,6 +273,50 @@ TEST_F(Dials, ACtrlClickThatTheHostEndsStartsNoDrag) {
   EXPECT_EQ(c.dragID, -1);
   EXPECT_EQ(edits(), (std::vector<std::string>{"beginEdit 0", "performEdit 0", "endEdit 0"}));
   inst.handler->SetEditHook(nullptr);
+}
+
+// An instance that reports values but no parameter shapes and no factory grain length,
+// as a host whose instance lacks Quiverline's parameters would.
+struct shapeless final : marlin::framework::editor::EditorParameters {
+  std::pair<double, bool> Normalized(uint32_t id) const override { return {values.at(id), true}; }
+  std::optional<marlin::framework::editor::ParameterShape> Shape(uint32_t) const override { return std::nullopt; }
+  std::pair<double, bool> DisplayValue(uint32_t) const override { return {0, false}; }
+  marlin::errors::Error BeginEdit(uint32_t) const override { return {}; }
+  marlin::errors::Error PerformEdit(uint32_t id, double normalized) const override {
+    values.at(id) = normalized;
+    ++performed;
+    return {};
+  }
+  marlin::errors::Error EndEdit(uint32_t) const override { return {}; }
+
+  mutable std::array<double, 5> values{0.5, 0.5, 0.5, 0, 0};
+  mutable int performed = 0;
+};
+
+TEST(ShapelessDials, MoveByDragsOnlyAndShowNoValues) {
+  auto params = std::make_shared<shapeless>();
+  marlin::framework::editor::EditorContext ctx;
+  ctx.parameters = params;
+  granularControls c(ctx);
+  c.attached = true;
+  c.attachment = 1;
+  c.readControls(true);
+  EXPECT_EQ(c.panel().frames, (std::array<int32_t, 3>{32, 50, 32}));
+  EXPECT_EQ(c.panel().values, (std::array<std::string, 3>{}));
+
+  // A reset and an angle drag need the range: they edit nothing.
+  ASSERT_EQ(c.press(50, 49, false, true), pressDragging);
+  c.finish();
+  ASSERT_EQ(c.press(50, 49, true, false), pressDragging);
+  c.move(35, 60, false, true, false);
+  c.finish();
+  EXPECT_EQ(params->performed, 0);
+
+  ASSERT_EQ(c.press(134, 60, false, false), pressDragging);
+  c.move(134, 20, true, false, false);
+  c.finish();
+  EXPECT_EQ(params->performed, 1);
+  EXPECT_NEAR(params->values[kStages], 0.6, 1e-6);
 }
 
 TEST(GranularCaption, ValueTexts) {

@@ -13,7 +13,7 @@
 #include "editor/instance.hpp"
 #include "editor/xserver.hpp"
 #include "pkg/vst3/errors.hpp"
-#include "plugins/pitch/quiverline/editor_x11_linux.hpp"
+#include "plugins/pitch/quiverline/editor/editor_x11_linux.hpp"
 #include "support/alloc_counter.hpp"
 
 namespace quiverline {
@@ -65,7 +65,7 @@ struct Editor : ::testing::Test {
       if (host.callOnSize) return ed->Resize(size);
       return {};
     };
-    ed = std::make_unique<granularX11>(&inst.proc(), ctx);
+    ed = std::make_unique<granularX11>(ctx);
   }
   ~Editor() override {
     ed.reset();
@@ -86,7 +86,7 @@ struct Editor : ::testing::Test {
 
   // What the panel of the instance's current values looks like.
   std::vector<uint32_t> panelImage() {
-    granularControls fresh(&inst.proc(), inst.context());
+    granularControls fresh(inst.context());
     fresh.readControls(true);
     granularPanel p = fresh.panel();
     std::vector<uint32_t> rgb(kPanelPixels);
@@ -195,7 +195,7 @@ TEST_F(Editor, AFailedOpenWrapsItsCause) {
 
 TEST_F(Editor, WithoutAHostTimerTheAttachmentIsGivenUp) {
   marlin::framework::editor::EditorContext ctx = inst.context();
-  granularX11 bare(&inst.proc(), ctx);
+  granularX11 bare(ctx);
   Error err = bare.Attach(kX11Platform, parent);
   EXPECT_TRUE(marlin::errors::Is(err, marlin::vst3::ErrNotImplemented));
   EXPECT_FALSE(bare.window);

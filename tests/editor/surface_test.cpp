@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/pitch/quiverline/editor_surface_linux.hpp"
+#include "plugins/pitch/quiverline/editor/editor_surface_linux.hpp"
 
 namespace quiverline {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/xserver.hpp"
-#include "plugins/pitch/quiverline/editor_window_linux.hpp"
+#include "plugins/pitch/quiverline/editor/editor_window_linux.hpp"
 
 namespace quiverline {
 namespace {

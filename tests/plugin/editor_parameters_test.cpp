@@ -122,6 +122,34 @@ TEST(EditorParameters, ProgramEditsSelectTheProgram) {
   expectCalls(*r.handler, {call("addRef"), call("performEdit", 4, 1.0 / 3), call("release")});
 }
 
+TEST(EditorParameters, ShapesComeFromTheRegistryAndDisplayValuesFromTheProcessor) {
+  Record r;
+  instanceParameters p = r.params();
+  auto& proc = static_cast<quiverline::processor&>(r.w.component->Processor());
+  for (uint32_t id : {quiverline::kSemitones, quiverline::kGranularity, quiverline::kStages, quiverline::kProgram}) {
+    SCOPED_TRACE(id);
+    auto shape = p.Shape(id);
+    ASSERT_TRUE(shape);
+    const framework::param::Parameter& param = *proc.GetParameters()->Get(id);
+    EXPECT_EQ(shape->Min(), param.Min());
+    EXPECT_EQ(shape->Max(), param.Max());
+    EXPECT_EQ(shape->StepCount(), param.StepCount());
+    for (double n : {0.0, 0.123, 0.5, 0.77, 1.0}) EXPECT_EQ(shape->Denormalize(n), param.Denormalize(n));
+  }
+  EXPECT_EQ(p.Shape(quiverline::kStages)->Denormalize(0.52), 9);
+  EXPECT_FALSE(p.Shape(quiverline::kFactoryGrainAliasID)) << "the factory grain length is no host parameter";
+
+  // The factory grain length: a fresh instance's, a program's, and none once the user
+  // takes Granularity over.
+  EXPECT_EQ(p.DisplayValue(quiverline::kFactoryGrainAliasID), (std::pair<double, bool>{0.2, true}));
+  ASSERT_FALSE(p.PerformEdit(quiverline::kProgram, 1.0));
+  EXPECT_EQ(p.DisplayValue(quiverline::kFactoryGrainAliasID), (std::pair<double, bool>{0.62, true}));
+  ASSERT_FALSE(p.PerformEdit(quiverline::kGranularity, 0.5));
+  EXPECT_EQ(p.DisplayValue(quiverline::kFactoryGrainAliasID), (std::pair<double, bool>{0, true}));
+  EXPECT_EQ(p.DisplayValue(quiverline::kSemitones), (std::pair<double, bool>{0, false}))
+      << "host parameters are no display values";
+}
+
 TEST(EditorParameters, UnknownParametersAndMissingInstancesAreRefused) {
   Record r;
   Record noHandler(false);
@@ -138,11 +166,14 @@ TEST(EditorParameters, UnknownParametersAndMissingInstancesAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.p.Normalized(c.id), (std::pair<double, bool>{0, false}));
+    EXPECT_FALSE(c.p.Shape(c.id));
     EXPECT_EQ(c.p.BeginEdit(c.id), vst3::ErrInvalidArgument);
     EXPECT_EQ(c.p.PerformEdit(c.id, 0.5), vst3::ErrInvalidArgument);
     EXPECT_EQ(c.p.EndEdit(c.id), vst3::ErrInvalidArgument);
   }
   EXPECT_TRUE(r.handler->Calls().empty());
+  EXPECT_FALSE(instanceParameters(nullptr).DisplayValue(quiverline::kFactoryGrainAliasID).second);
+  EXPECT_FALSE(instanceParameters(&empty).DisplayValue(quiverline::kFactoryGrainAliasID).second);
 
   // Without a handler the edit still happens; only the report is dropped.
   instanceParameters quiet = noHandler.params();

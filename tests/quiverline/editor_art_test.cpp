@@ -1,4 +1,4 @@
-#include "plugins/pitch/quiverline/editor_art.hpp"
+#include "plugins/pitch/quiverline/editor/editor_art.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugins/pitch/quiverline/editor_captions.hpp"
+#include "plugins/pitch/quiverline/editor/editor_captions.hpp"
 
 #include <gtest/gtest.h>
 

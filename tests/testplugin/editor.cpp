@@ -178,16 +178,6 @@ editorProcessor::editorProcessor()
     : base_(framework::plugin::NewBaseProcessor()),
       probe_(reinterpret_cast<EditorProbe>(dlsym(RTLD_DEFAULT, kEditorProbeSymbol))) {}
 
-std::unique_ptr<framework::editor::EditorView> editorProcessor::CreateEditor(const EditorContext& context) {
-  if (!probe_) return nullptr;
-  EditorProbeCall c{"CreateEditor", "", {}, 0};
-  EditorProbeReply r;
-  probe_(&c, &r);
-  if (r.raise) throw std::runtime_error("test editor fails in CreateEditor");
-  if (r.noEditor) return nullptr;
-  return build(r.faces, probe_, context);
-}
-
 void editorProcessor::ObserveHostCall(const framework::plugin::HostCall& call) {
   if (!probe_) return;
   // Method is a NUL-terminated literal of the framework's.
@@ -202,6 +192,17 @@ std::unique_ptr<framework::plugin::Processor> editorClass::CreateProcessor() {
 
 framework::plugin::Info editorClass::GetInfo() {
   return {"com.marlin.tests.editor", "Editor", "1.0.0", "Marlin Tests", "Fx"};
+}
+
+std::unique_ptr<framework::editor::EditorView> editorClass::CreateEditor(const EditorContext& context) {
+  auto probe = reinterpret_cast<EditorProbe>(dlsym(RTLD_DEFAULT, kEditorProbeSymbol));
+  if (!probe) return nullptr;
+  EditorProbeCall c{"CreateEditor", "", {}, 0};
+  EditorProbeReply r;
+  probe(&c, &r);
+  if (r.raise) throw std::runtime_error("test editor fails in CreateEditor");
+  if (r.noEditor) return nullptr;
+  return build(r.faces, probe, context);
 }
 
 }  // namespace marlin::testplugin

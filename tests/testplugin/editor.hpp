@@ -1,9 +1,9 @@
-// "Editor": a processor that provides an editor which reports every call it gets
-// to the test executable's editor probe and answers as the probe's reply says: it
-// fails or throws on demand, offers input, scale and resize faces as chosen at
-// creation, and starts and stops timers, requests resizes and marks the project
-// dirty from inside any call, its own ticks included. The processor also observes
-// host calls and passes them on to the probe.
+// "Editor": a plug-in class with an editor which reports every call it gets to the
+// test executable's editor probe and answers as the probe's reply says: it fails or
+// throws on demand, offers input, scale and resize faces as chosen at creation, and
+// starts and stops timers, requests resizes and marks the project dirty from inside
+// any call, its own ticks included. Its processor observes host calls and passes them
+// on to the probe.
 #pragma once
 
 #include <memory>
@@ -15,9 +15,7 @@
 
 namespace marlin::testplugin {
 
-class editorProcessor : public framework::plugin::Processor,
-                        public framework::plugin::EditorProvider,
-                        public framework::plugin::HostCallObserver {
+class editorProcessor : public framework::plugin::Processor, public framework::plugin::HostCallObserver {
  public:
   editorProcessor();
 
@@ -31,7 +29,6 @@ class editorProcessor : public framework::plugin::Processor,
   void ProcessAudio(framework::process::Context&) override {}
   errors::Error SetActive(bool active) override { return base_->SetActive(active); }
 
-  std::unique_ptr<framework::editor::EditorView> CreateEditor(const framework::editor::EditorContext& context) override;
   void ObserveHostCall(const framework::plugin::HostCall& call) override;
 
  private:
@@ -43,6 +40,7 @@ class editorClass : public framework::plugin::Plugin {
  public:
   std::unique_ptr<framework::plugin::Processor> CreateProcessor() override;
   framework::plugin::Info GetInfo() override;
+  std::unique_ptr<framework::editor::EditorView> CreateEditor(const framework::editor::EditorContext& context) override;
 };
 
 }  // namespace marlin::testplugin

@@ -27,7 +27,7 @@ inline constexpr int32_t kStopTickingTimer = -1;
 // One call the editor got, or the result of one context operation it made.
 //
 // Calls on the editor:
-//   "CreateEditor"      (the processor's EditorProvider)
+//   "CreateEditor"      (the plug-in class's)
 //   "InitialSize"
 //   "SupportsPlatform"  text: the platform
 //   "Attach"            text: the platform, ints[0]: the parent

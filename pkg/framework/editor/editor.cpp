@@ -9,6 +9,16 @@ std::pair<double, bool> EditorContext::Normalized(uint32_t id) const {
   return parameters->Normalized(id);
 }
 
+std::optional<ParameterShape> EditorContext::Shape(uint32_t id) const {
+  if (!parameters) return std::nullopt;
+  return parameters->Shape(id);
+}
+
+std::pair<double, bool> EditorContext::DisplayValue(uint32_t id) const {
+  if (!parameters) return {0, false};
+  return parameters->DisplayValue(id);
+}
+
 errors::Error EditorContext::BeginEdit(uint32_t id) const {
   if (!parameters) return errors::ErrNotImplemented;
   return parameters->BeginEdit(id);

@@ -1,8 +1,9 @@
 // What a plug-in's editor implements and what it gets from its instance, whatever the
 // plug-in format: each format adapter implements EditorParameters and fills an
-// EditorContext; the editor sees nothing else of its host. The optional interfaces (EditorInput, ScalableEditor,
-// ResizableEditor) are found by cross-cast on the editor object at each call, never
-// cached, so an editor may offer them or not as it pleases.
+// EditorContext; the editor sees nothing else of its host, its processor included. The
+// optional interfaces (EditorInput, ScalableEditor, ResizableEditor, NativeWindowEditor)
+// are found by cross-cast on the editor object at each call, never cached, so an editor
+// may offer them or not as it pleases.
 //
 // Every call on these interfaces comes from the host's UI thread.
 #pragma once
@@ -11,10 +12,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "pkg/errors/errors.hpp"
+#include "pkg/framework/param/parameter.hpp"
 
 namespace marlin::framework::editor {
 
@@ -74,17 +77,53 @@ class ResizableEditor {
   virtual EditorSize ConstrainSize(EditorSize size) = 0;
 };
 
+class NativeWindowEditor {
+ public:
+  virtual ~NativeWindowEditor() = default;
+  // UI thread. The native window the editor made inside its parent at Attach (an X11
+  // window ID), for the formats that hand the host the plug-in's own widget; 0 while
+  // not attached.
+  virtual uintptr_t NativeWindow() const = 0;
+};
+
+// A parameter's fixed shape as an editor may use it: its range, its steps and the
+// conversions between normalized and plain values, which are the parameter's own, so an
+// editor computes what the processor computes bit for bit. It never carries the value:
+// read that with EditorParameters::Normalized. Valid while the instance that answered it
+// lives, which the editor's context guarantees.
+class ParameterShape {
+ public:
+  explicit ParameterShape(const param::Parameter& p) : p_(&p) {}
+
+  double Min() const { return p_->Min(); }
+  double Max() const { return p_->Max(); }
+  // 0 or less: continuous; n > 0: the plain values Min, Min + 1, ..., Min + n.
+  int32_t StepCount() const { return p_->StepCount(); }
+  double Normalize(double plain) const { return p_->Normalize(plain); }
+  double Denormalize(double normalized) const { return p_->Denormalize(normalized); }
+
+ private:
+  const param::Parameter* p_;
+};
+
 // Ends a timer in the host; calling it again does nothing.
 using EditorTimerStop = std::function<void()>;
 
 // The editor's one way to its instance's parameters, both to read them and to edit
 // them; the format adapter reports the edits to its host as the user's. Values are
-// normalized. An ID the instance does not have answers (0, false) and fails the edits.
+// normalized. An ID the instance does not have answers (0, false), no shape, and fails
+// the edits.
 class EditorParameters {
  public:
   virtual ~EditorParameters() = default;
   // UI thread. (value, found)
   virtual std::pair<double, bool> Normalized(uint32_t id) const = 0;
+  // UI thread. The parameter's range, steps and conversions.
+  virtual std::optional<ParameterShape> Shape(uint32_t id) const = 0;
+  // UI thread. A read-only value the instance shows but no host parameter carries, one
+  // that only its processor knows (framework::plugin::DisplayValueProvider), by the ID
+  // the product gave it: (value, found).
+  virtual std::pair<double, bool> DisplayValue(uint32_t id) const = 0;
   // UI thread. One begin per gesture, any number of performs, one end.
   virtual errors::Error BeginEdit(uint32_t id) const = 0;
   virtual errors::Error PerformEdit(uint32_t id, double normalized) const = 0;
@@ -107,6 +146,8 @@ struct EditorContext {
 
   // The parameter operations of EditorParameters.
   std::pair<double, bool> Normalized(uint32_t id) const;
+  std::optional<ParameterShape> Shape(uint32_t id) const;
+  std::pair<double, bool> DisplayValue(uint32_t id) const;
   errors::Error BeginEdit(uint32_t id) const;
   errors::Error PerformEdit(uint32_t id, double normalized) const;
   errors::Error EndEdit(uint32_t id) const;

@@ -2,6 +2,8 @@
 
 #include <md5.h>
 
+#include "pkg/framework/editor/editor.hpp"
+
 namespace marlin::framework::plugin {
 
 errors::Error Info::ValidateUID() const {
@@ -21,5 +23,7 @@ ClassID Info::generateDeterministicUID() const {
   cid[8] = static_cast<unsigned char>((cid[8] & 0x3F) | 0x80);
   return cid;
 }
+
+std::unique_ptr<editor::EditorView> Plugin::CreateEditor(const editor::EditorContext&) { return nullptr; }
 
 }  // namespace marlin::framework::plugin

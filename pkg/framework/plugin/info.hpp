@@ -7,6 +7,11 @@
 
 #include "pkg/errors/errors.hpp"
 
+namespace marlin::framework::editor {
+struct EditorContext;
+class EditorView;
+}
+
 namespace marlin::framework::plugin {
 
 class Processor;
@@ -26,12 +31,17 @@ struct Info {
   ClassID generateDeterministicUID() const;
 };
 
-// A registrable plug-in class.
+// A registrable plug-in class: its processors and, when it has one, its editor. The
+// editor is the class's, not the processor's, so that a format whose editor runs
+// apart from the DSP (an LV2 UI) makes it without a processor.
 class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual std::unique_ptr<Processor> CreateProcessor() = 0;
   virtual Info GetInfo() = 0;
+  // UI thread. An editor for one instance, which it reaches only through the context
+  // (the editor keeps its own copy); null, the default, means no editor.
+  virtual std::unique_ptr<editor::EditorView> CreateEditor(const editor::EditorContext& context);
 };
 
 }  // namespace marlin::framework::plugin

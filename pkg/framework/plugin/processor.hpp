@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pkg/errors/errors.hpp"
@@ -32,10 +33,6 @@ class Context;
 namespace marlin::framework::state {
 class Reader;
 class Writer;
-}
-namespace marlin::framework::editor {
-struct EditorContext;
-class EditorView;
 }
 
 namespace marlin::framework::plugin {
@@ -162,11 +159,15 @@ class FactoryProgramProvider {
   virtual FactoryProgramList FactoryPrograms() = 0;
 };
 
-class EditorProvider {
+// Values a processor knows and an editor shows, which no host parameter carries (the
+// editor reads them through EditorParameters::DisplayValue). Its IDs are the product's
+// own and may not be those of host parameters.
+class DisplayValueProvider {
  public:
-  virtual ~EditorProvider() = default;
-  // UI thread. The editor keeps its own copy of the context; null means no editor.
-  virtual std::unique_ptr<editor::EditorView> CreateEditor(const editor::EditorContext& context) = 0;
+  virtual ~DisplayValueProvider() = default;
+  // Any thread, the audio thread included: a single atomic load per value, since the
+  // UI thread reads while the audio thread may change it. (value, found)
+  virtual std::pair<double, bool> DisplayValue(uint32_t id) const = 0;
 };
 
 class EditorStateProvider {

@@ -9,13 +9,17 @@
 
 namespace marlin::framework::plugin {
 
-errors::Result<std::unique_ptr<FactoryProgramRules>> NewFactoryProgramRules(
-    FactoryProgramProvider& provider, const std::shared_ptr<param::Registry>& params) {
-  FactoryProgramList list = provider.FactoryPrograms();
+namespace {
+
+errors::Error invalidList() { return errors::Errorf("invalid factory program list: %w", {errors::ErrInvalidArgument}); }
+
+}  // namespace
+
+errors::Result<std::shared_ptr<param::Parameter>> NewFactoryProgramParameter(const FactoryProgramList& list) {
   size_t n = list.Names.size();
-  if (!params || list.ID < 0 || list.Name.empty() || n > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
+  if (list.ID < 0 || list.Name.empty() || n > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
       list.DefaultIndex < 0 || static_cast<size_t>(list.DefaultIndex) >= n) {
-    return {nullptr, errors::Errorf("invalid factory program list: %w", {errors::ErrInvalidArgument})};
+    return {nullptr, invalidList()};
   }
   std::vector<param::ChoiceOption> options;
   for (size_t i = 0; i < n; ++i) {
@@ -24,11 +28,21 @@ errors::Result<std::unique_ptr<FactoryProgramRules>> NewFactoryProgramRules(
     }
     options.push_back({static_cast<double>(i), list.Names[i], {}});
   }
-  auto parameter = param::Choice(list.ParameterID, "Program", std::move(options))
-                       .ShortName("Program")
-                       .Default(static_cast<double>(list.DefaultIndex))
-                       .AddFlags(param::kIsProgramChange)
-                       .Build();
+  return {param::Choice(list.ParameterID, "Program", std::move(options))
+              .ShortName("Program")
+              .Default(static_cast<double>(list.DefaultIndex))
+              .AddFlags(param::kIsProgramChange)
+              .Build(),
+          {}};
+}
+
+errors::Result<std::unique_ptr<FactoryProgramRules>> NewFactoryProgramRules(
+    FactoryProgramProvider& provider, const std::shared_ptr<param::Registry>& params) {
+  FactoryProgramList list = provider.FactoryPrograms();
+  if (!params) return {nullptr, invalidList()};
+  auto made = NewFactoryProgramParameter(list);
+  if (made.err) return {nullptr, made.err};
+  auto parameter = std::move(made.value);
   if (auto err = params->Add(parameter)) {
     return {nullptr, errors::Errorf("register factory program parameter: %w", {err})};
   }

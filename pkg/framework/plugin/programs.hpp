@@ -93,6 +93,11 @@ class FactoryProgramRules {
   std::vector<double> before_;
 };
 
+// The "Program" parameter of a list, not registered: what NewFactoryProgramRules
+// registers, for those that need its shape without a processor (an LV2 UI). Errors
+// wrap errors::ErrInvalidArgument for a list that cannot be offered.
+errors::Result<std::shared_ptr<param::Parameter>> NewFactoryProgramParameter(const FactoryProgramList& list);
+
 // Reads the provider's list, checks it and registers the "Program" parameter in
 // params. Errors wrap errors::ErrInvalidArgument for a list that cannot be offered.
 // The provider must outlive the result.

@@ -12,7 +12,6 @@
 #include "pkg/framework/process/context.hpp"
 #include "pkg/framework/state/io.hpp"
 #include "pkg/errors/kinds.hpp"
-#include "plugins/pitch/quiverline/editor_x11_linux.hpp"
 #include "plugins/pitch/quiverline/numbers.hpp"
 #include "plugins/pitch/quiverline/subnormals.hpp"
 
@@ -23,16 +22,7 @@ using marlin::errors::Error;
 processor::processor() : base(fw::plugin::NewBaseProcessor()) {
   grainAlias = fw::param::New(kFactoryGrainAliasID, "Factory grain length").Range(0, 1).Default(kGrainDefaults[0]).Build();
 
-  controls[kSemitones] = fw::param::New(kSemitones, "Semitones").Range(-12, 12).Default(2).Build();
-  controls[kGranularity] = fw::param::New(kGranularity, "Granularity")
-                               .ShortName("Time")
-                               .Unit("ms")
-                               .Range(1, 1000)
-                               .Default(1)
-                               .Formatter([this](double plain) { return formatGrain(plain); }, nullptr)
-                               .Build();
-  controls[kStages] = fw::param::New(kStages, "Stages").Range(2, 16).Default(kStageDefaults[0]).Steps(14).Build();
-  controls[kMix] = fw::param::New(kMix, "Mix").Unit("%").Range(0, 100).Default(50).Build();
+  controls = newControls([this](double plain) { return formatGrain(plain); });
 
   auto registry = base->GetParameters();
   for (const auto& p : controls) {
@@ -113,8 +103,11 @@ void processor::ApplyFactoryProgram(int32_t index) {
   controls[kMix]->SetPlain(100);
 }
 
-fw::plugin::FactoryProgramList processor::FactoryPrograms() {
-  return {0, "Factory Programs", kProgram, {"Default", "Soft Flange", "Hard Flange", "WishyWoshy"}, 0};
+fw::plugin::FactoryProgramList processor::FactoryPrograms() { return factoryPrograms(); }
+
+std::pair<double, bool> processor::DisplayValue(uint32_t id) const {
+  if (id != kFactoryGrainAliasID) return {0, false};
+  return {grainAlias->GetPlain(), true};
 }
 
 std::string processor::formatGrain(double plain) const {
@@ -164,10 +157,6 @@ void processor::ProcessAudio(fw::process::Context& ctx) {
   }
   const int32_t n = ctx.NumSamples();
   render(ctx.Input[0].data(), ctx.Input[1].data(), ctx.Output[0].data(), ctx.Output[1].data(), n);
-}
-
-std::unique_ptr<marlin::framework::editor::EditorView> processor::CreateEditor(const marlin::framework::editor::EditorContext& context) {
-  return std::make_unique<granularX11>(this, context);
 }
 
 }  // namespace quiverline

@@ -12,22 +12,11 @@
 #include "pkg/framework/param/parameter.hpp"
 #include "pkg/framework/plugin/base_processor.hpp"
 #include "pkg/framework/plugin/processor.hpp"
+#include "plugins/pitch/quiverline/parameters.hpp"
 
 namespace quiverline {
 
 namespace fw = marlin::framework;
-
-enum ParamID : uint32_t {
-  kSemitones = 0,
-  kGranularity = 1,
-  kStages = 2,
-  kMix = 3,
-  kProgram = 4,
-};
-
-// The factory grain length is a value cell shaped like a parameter; it is never
-// registered, so its ID only has to differ from the host-visible ones.
-inline constexpr uint32_t kFactoryGrainAliasID = 0x7FFFFFFF;
 
 // Startup override bits: while set, a fresh instance plays a nearly-dry sound with a
 // tiny grain until the user or the host takes over the control.
@@ -39,9 +28,6 @@ inline constexpr uint32_t kStartupAll = 7;
 inline constexpr double kStartupPitchSemitones = 0.01;
 inline constexpr double kStartupGrainMs = 0.023219954648526078;
 inline constexpr int64_t kStartupStageCount = 2;
-
-inline constexpr std::array<double, 4> kGrainDefaults = {0.2, 0.02, 0.04, 0.62};
-inline constexpr std::array<double, 4> kStageDefaults = {5, 2, 4, 4};
 
 // A grain engine channel; configure and process forward to the engine.
 struct grainChannel {
@@ -62,7 +48,7 @@ class processor : public fw::plugin::Processor,
                   public fw::plugin::ControllerParameterProcessor,
                   public fw::plugin::FactoryProgramProvider,
                   public fw::plugin::StatefulProcessor,
-                  public fw::plugin::EditorProvider {
+                  public fw::plugin::DisplayValueProvider {
  public:
   processor();
 
@@ -84,9 +70,8 @@ class processor : public fw::plugin::Processor,
   marlin::errors::Error SaveCustomState(fw::state::Writer& sink) override;
   marlin::errors::Error LoadCustomState(fw::state::Reader& source) override;
 
-  // UI thread. The X11 editor; it reads this processor's parameters while it lives,
-  // which the view's reference on the instance guarantees.
-  std::unique_ptr<marlin::framework::editor::EditorView> CreateEditor(const marlin::framework::editor::EditorContext& context) override;
+  // The factory grain length by kFactoryGrainAliasID.
+  std::pair<double, bool> DisplayValue(uint32_t id) const override;
 
   // Granularity's display text.
   std::string formatGrain(double plain) const;
@@ -103,7 +88,7 @@ class processor : public fw::plugin::Processor,
 
  private:
   std::shared_ptr<fw::plugin::BaseProcessor> base;
-  std::array<std::shared_ptr<fw::param::Parameter>, 4> controls;
+  Controls controls;
   std::shared_ptr<fw::param::Parameter> grainAlias;
   std::atomic<uint32_t> startup{kStartupAll};
   std::unique_ptr<marlin::programbank::Bank> bank;

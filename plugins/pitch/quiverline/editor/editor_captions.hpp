@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "internal/fontstore/fontstore.hpp"
-#include "plugins/pitch/quiverline/editor_panel.hpp"
+#include "plugins/pitch/quiverline/editor/editor_panel.hpp"
 
 namespace quiverline {
 

@@ -1,4 +1,4 @@
-#include "plugins/pitch/quiverline/editor_x11_linux.hpp"
+#include "plugins/pitch/quiverline/editor/editor_x11_linux.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -41,8 +41,12 @@ struct freeEvent {
 
 }  // namespace
 
-granularX11::granularX11(processor* p, const marlin::framework::editor::EditorContext& context)
-    : controls(newGranularControls(p, context)) {}
+granularX11::granularX11(const marlin::framework::editor::EditorContext& context)
+    : controls(newGranularControls(context)) {}
+
+std::unique_ptr<marlin::framework::editor::EditorView> newEditor(const marlin::framework::editor::EditorContext& context) {
+  return std::make_unique<granularX11>(context);
+}
 
 granularX11::~granularX11() { Remove(); }
 

@@ -1,6 +1,6 @@
 // Composing and painting captions from the glyph table. Runs on the host's UI thread
 // and does no font work: the table was rendered at load.
-#include "plugins/pitch/quiverline/editor_captions.hpp"
+#include "plugins/pitch/quiverline/editor/editor_captions.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "plugins/pitch/quiverline/editor_controls.hpp"
+#include "plugins/pitch/quiverline/editor/editor_controls.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "plugins/pitch/quiverline/numbers.hpp"
-#include "plugins/pitch/quiverline/processor.hpp"
 
 namespace quiverline {
 
@@ -56,15 +55,19 @@ std::string granularCaption(uint32_t id, double plain, double alias) {
   }
 }
 
-granularControls::granularControls(processor* p, marlin::framework::editor::EditorContext ctx)
-    : proc(p), context(std::move(ctx)) {}
+granularControls::granularControls(marlin::framework::editor::EditorContext ctx) : context(std::move(ctx)) {}
 
-granularControls newGranularControls(processor* p, const marlin::framework::editor::EditorContext& ctx) {
-  return granularControls(p, ctx);
+granularControls newGranularControls(const marlin::framework::editor::EditorContext& ctx) {
+  return granularControls(ctx);
 }
 
 double granularControls::value(uint32_t id) const {
   auto [v, found] = context.Normalized(id);
+  return found ? v : 0;
+}
+
+double granularControls::factoryGrain() const {
+  auto [v, found] = context.DisplayValue(kFactoryGrainAliasID);
   return found ? v : 0;
 }
 
@@ -78,22 +81,22 @@ void granularControls::readControls(bool initial) {
   }
   // The last factory program stores Stages 4 with a grain made for 4.5 stages; its
   // dial sits between the two so that the panel shows the program as designed.
-  if (newProgram && prog == 1.0 && proc->FactoryGrainLength() == kGrainDefaults.back()) {
-    const auto& stages = proc->Control(kStages);
-    if (positions[kStagesDial] == stages.Normalize(4)) positions[kStagesDial] = stages.Normalize(4.5);
+  if (newProgram && prog == 1.0 && factoryGrain() == kGrainDefaults.back()) {
+    auto stages = context.Shape(kStages);
+    if (stages && positions[kStagesDial] == stages->Normalize(4)) positions[kStagesDial] = stages->Normalize(4.5);
   }
 }
 
 granularPanel granularControls::panel() {
   readControls(false);
   granularPanel out;
-  double alias = proc->FactoryGrainLength();
+  double alias = factoryGrain();
   for (int i = 0; i < 3; ++i) {
     const uint32_t id = kDialParameter[i];
-    const auto& p = proc->Control(id);
     double frame = std::trunc(mappedPosition(id, positions[i]) * kDialFrames);
     out.frames[i] = frame > 0 ? static_cast<int32_t>(std::min(frame, double(kDialFrames - 1))) : 0;
-    out.values[i] = granularCaption(id, p.Denormalize(value(id)), alias);
+    // A parameter the instance lacks shows no value.
+    if (auto p = context.Shape(id)) out.values[i] = granularCaption(id, p->Denormalize(value(id)), alias);
   }
   return out;
 }
@@ -116,12 +119,13 @@ granularPress granularControls::press(double x, double y, bool right, bool contr
   if (attachment != attach) return pressConsumed;
   readControls(false);
   if (control) {
-    uint64_t gen = generation;
-    const auto& p = proc->Control(kDialParameter[hit]);
-    setDial(hit, p.Normalize(dialReset[hit]));
-    if (attachment != attach || generation != gen) return pressConsumed;
-    finish();
-    if (attachment != attach) return pressConsumed;
+    if (auto p = context.Shape(kDialParameter[hit])) {
+      uint64_t gen = generation;
+      setDial(hit, p->Normalize(dialReset[hit]));
+      if (attachment != attach || generation != gen) return pressConsumed;
+      finish();
+      if (attachment != attach) return pressConsumed;
+    }
   }
   dragID = hit;
   rightDrag = right;
@@ -134,12 +138,12 @@ void granularControls::move(double x, double y, bool left, bool right, bool fine
   readControls(false);
   int id = dragID;
   const uint32_t param = kDialParameter[id];
-  const auto& p = proc->Control(param);
   if (rightDrag) {
-    if (!right) return;
+    auto p = context.Shape(param);
+    if (!right || !p) return;
     double angle = dialAngle(x, y, dialLeft[id] + kDialSize / 2, kDialTop + kDialSize / 2);
-    std::optional<double> value = angleValue(angle, p.Min(), p.Max());
-    if (value && *value >= p.Min() && *value <= p.Max()) setDial(id, p.Normalize(single(*value)));
+    std::optional<double> value = angleValue(angle, p->Min(), p->Max());
+    if (value && *value >= p->Min() && *value <= p->Max()) setDial(id, p->Normalize(single(*value)));
     return;
   }
   if (!left) return;
@@ -167,11 +171,12 @@ void granularControls::setDial(int id, double normalized) {
   if (!edit(id, n) || generation != gen) return;
 
   const uint32_t param = kDialParameter[id];
-  const auto& p = proc->Control(param);
   double current = value(param);
   // What the processor stores for n: Stages lands on whole steps.
   double expected = n;
-  if (param == kStages) expected = p.Normalize(roundHalfEven(single(p.Min() + (p.Max() - p.Min()) * n)));
+  if (auto p = param == kStages ? context.Shape(param) : std::nullopt) {
+    expected = p->Normalize(roundHalfEven(single(p->Min() + (p->Max() - p->Min()) * n)));
+  }
   observed[id] = current;
   // Between two steps of Stages the dial keeps following the pointer; a value the
   // host or the processor changed differently wins.

@@ -3,9 +3,10 @@
 // end edits of the pitch shifter's parameters. Coordinates are logical panel pixels
 // (277 × 93); the window code maps physical pointer positions before calling in.
 //
-// Everything here runs on the host's UI thread. Parameter values are read as single
-// atomic loads, so the audio thread and the host may change them at any time: the
-// dials follow such changes at the next read.
+// Everything here runs on the host's UI thread. Values, parameter shapes and the factory
+// grain length all come through the editor's context, never from a processor; the
+// instance may change values at any time, and the dials follow such changes at the
+// next read.
 #pragma once
 
 #include <array>
@@ -14,8 +15,8 @@
 #include <string>
 
 #include "pkg/framework/editor/editor.hpp"
-#include "plugins/pitch/quiverline/editor_panel.hpp"
-#include "plugins/pitch/quiverline/processor.hpp"
+#include "plugins/pitch/quiverline/editor/editor_panel.hpp"
+#include "plugins/pitch/quiverline/parameters.hpp"
 
 namespace quiverline {
 
@@ -57,11 +58,13 @@ enum granularPress {
 };
 
 struct granularControls {
-  granularControls(processor* p, marlin::framework::editor::EditorContext ctx);
+  explicit granularControls(marlin::framework::editor::EditorContext ctx);
 
   // A parameter's normalized value as the instance holds it now, read through the
   // context like every edit is made through it; 0 for one the instance lacks.
   double value(uint32_t id) const;
+  // The factory grain length the instance shows; 0 (none) when it reports none.
+  double factoryGrain() const;
   // Takes in parameter and program changes; initial reads as at a new program.
   void readControls(bool initial);
   // The frames and value texts of the current values.
@@ -79,7 +82,6 @@ struct granularControls {
   bool edit(int id, double normalized);
   void endEdit(int id);
 
-  processor* proc;
   marlin::framework::editor::EditorContext context;
   bool attached = false;
   uint64_t attachment = 0;
@@ -99,6 +101,6 @@ struct granularControls {
   void endNotifying();
 };
 
-granularControls newGranularControls(processor* p, const marlin::framework::editor::EditorContext& ctx);
+granularControls newGranularControls(const marlin::framework::editor::EditorContext& ctx);
 
 }  // namespace quiverline

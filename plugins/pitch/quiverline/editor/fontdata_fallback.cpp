@@ -2,7 +2,7 @@
 // from the store's Liberation Sans Regular.
 #include "internal/fontstore/fallback.hpp"
 #include "internal/fontstore/fontstore.hpp"
-#include "plugins/pitch/quiverline/editor_captions.hpp"
+#include "plugins/pitch/quiverline/editor/editor_captions.hpp"
 
 namespace quiverline {
 

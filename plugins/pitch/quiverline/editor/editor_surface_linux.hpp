@@ -13,7 +13,7 @@
 
 #include "pkg/errors/errors.hpp"
 #include "pkg/framework/editor/editor.hpp"
-#include "plugins/pitch/quiverline/editor_panel.hpp"
+#include "plugins/pitch/quiverline/editor/editor_panel.hpp"
 
 namespace quiverline {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "plugins/pitch/quiverline/editor_panel.hpp"
+#include "plugins/pitch/quiverline/editor/editor_panel.hpp"
 
 namespace quiverline {
 

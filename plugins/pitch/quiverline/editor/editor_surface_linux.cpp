@@ -1,4 +1,4 @@
-#include "plugins/pitch/quiverline/editor_surface_linux.hpp"
+#include "plugins/pitch/quiverline/editor/editor_surface_linux.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "plugins/pitch/quiverline/editor_window_linux.hpp"
+#include "plugins/pitch/quiverline/editor/editor_window_linux.hpp"
 
 #include <cstdlib>
 #include <cstring>

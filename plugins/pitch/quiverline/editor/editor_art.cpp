@@ -1,6 +1,6 @@
 // Painting the dials: the panel is cleared to black and each dial gets the knob
 // frame for its position. Runs on the host's UI thread.
-#include "plugins/pitch/quiverline/editor_art.hpp"
+#include "plugins/pitch/quiverline/editor/editor_art.hpp"
 
 #include <png.h>
 

@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "pkg/framework/editor/editor.hpp"
-#include "plugins/pitch/quiverline/editor_controls.hpp"
-#include "plugins/pitch/quiverline/editor_panel.hpp"
-#include "plugins/pitch/quiverline/editor_window_linux.hpp"
+#include "plugins/pitch/quiverline/editor/editor_controls.hpp"
+#include "plugins/pitch/quiverline/editor/editor_panel.hpp"
+#include "plugins/pitch/quiverline/editor/editor_window_linux.hpp"
 
 namespace quiverline {
 
@@ -24,9 +24,10 @@ inline constexpr const char* kX11Platform = "X11EmbedWindowID";
 
 class granularX11 final : public marlin::framework::editor::EditorView,
                           public marlin::framework::editor::EditorInput,
-                          public marlin::framework::editor::ScalableEditor {
+                          public marlin::framework::editor::ScalableEditor,
+                          public marlin::framework::editor::NativeWindowEditor {
  public:
-  granularX11(processor* p, const marlin::framework::editor::EditorContext& context);
+  explicit granularX11(const marlin::framework::editor::EditorContext& context);
   ~granularX11() override;
 
   marlin::errors::Error Attach(marlin::framework::editor::EditorPlatform platform, uintptr_t parent) override;
@@ -40,6 +41,9 @@ class granularX11 final : public marlin::framework::editor::EditorView,
   bool OnWheel(float) override { return false; }
 
   marlin::errors::Error SetScaleFactor(float factor) override;
+
+  // The child window made at Attach.
+  uintptr_t NativeWindow() const override { return window ? window->child : 0; }
 
   // The timer's callback, bound at attach to that attachment's window.
   void tick(const std::shared_ptr<granularX11Window>& bound);
@@ -68,5 +72,8 @@ class granularX11 final : public marlin::framework::editor::EditorView,
   double logicalX(int16_t x) const { return x * double(kPanelWidth) / size.Width; }
   double logicalY(int16_t y) const { return y * double(kPanelHeight) / size.Height; }
 };
+
+// The editor the plug-in class offers (quiverline::EditorFactory).
+std::unique_ptr<marlin::framework::editor::EditorView> newEditor(const marlin::framework::editor::EditorContext& context);
 
 }  // namespace quiverline
