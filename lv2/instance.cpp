@@ -35,7 +35,8 @@ errors::Result<std::unique_ptr<Instance>> Instance::New(const PluginDescription&
     self->controls_[i].param = p;
   }
   self->changes_.resize(self->controls_.size());
-  for (const auto& read : description.OutputPorts) self->outputPorts_.push_back({&read, nullptr});
+  for (uint32_t id : description.OutputPorts) self->outputPorts_.push_back({id, nullptr});
+  self->displayValues_ = fw::plugin::As<fw::plugin::DisplayValueProvider>(&self->driver_->Processor());
   self->markSeenFromParameters();
 
   const int32_t maxBlock = host.MaxBlockLength > 0 ? host.MaxBlockLength : fw::plugin::kDefaultMaxBlockSize;
@@ -105,7 +106,8 @@ void Instance::Run(uint32_t n) {
     if (outR) std::fill_n(outR, n, 0.0f);
   }
   for (const outputPort& port : outputPorts_) {
-    if (port.data) *port.data = (*port.read)(driver_->Processor());
+    if (port.data)
+      *port.data = displayValues_ ? static_cast<float>(displayValues_->DisplayValue(port.displayID).first) : 0.0f;
   }
 }
 

@@ -90,10 +90,13 @@ class Instance {
   // One change per control port at most, sized at creation.
   std::vector<framework::process::ParameterChange> changes_;
   struct outputPort {
-    const std::function<float(const framework::plugin::Processor&)>* read = nullptr;
+    uint32_t displayID = 0;
     float* data = nullptr;
   };
   std::vector<outputPort> outputPorts_;
+  // Null when the processor shows nothing beyond its parameters: the output ports then
+  // carry 0.
+  const framework::plugin::DisplayValueProvider* displayValues_ = nullptr;
 };
 
 }  // namespace marlin::lv2

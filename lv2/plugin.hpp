@@ -24,10 +24,10 @@ struct PluginDescription {
   // Parameter ID per control input port, in port order. The processor's factory
   // program parameter, when it has one, is among them.
   std::vector<uint32_t> ControlPorts;
-  // Control output ports, after the inputs: each reads one value off the processor at
-  // the end of a run (audio thread: no allocation, no lock), for example to show a UI
-  // what only the processor knows.
-  std::vector<std::function<float(const framework::plugin::Processor&)>> OutputPorts;
+  // Control output ports, after the inputs: each carries one of the processor's display
+  // values (framework::plugin::DisplayValueProvider) by its ID, read at the end of every
+  // run, so that a UI shows what only the processor knows.
+  std::vector<uint32_t> OutputPorts;
   // The state property the whole state is saved under.
   const char* StateKey = nullptr;
   // The property beside it that keeps the value the instance last saw on each control

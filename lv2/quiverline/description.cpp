@@ -15,9 +15,7 @@ const marlin::lv2::PluginDescription& Description() {
       {kControlPorts.begin(), kControlPorts.end()},
       // factory_grain: the length a program set for granularity's lowest value, which
       // the editor shows in place of 1 ms.
-      {[](const marlin::framework::plugin::Processor& p) {
-        return static_cast<float>(static_cast<const processor&>(p).FactoryGrainLength());
-      }},
+      {kFactoryGrainAliasID},
       "urn:hollowmere:quiverline#state",
       "urn:hollowmere:quiverline#seen-ports",
   };

@@ -79,9 +79,7 @@ void Context::Clear() {
   for (auto ch : Output) std::fill(ch.begin(), ch.end(), 0.0f);
 }
 
-double Context::Param(uint32_t id) const {
-  return params_ ? params_->GetNormalized(id).first : 0;
-}
+double Context::Param(uint32_t id) const { return params_ ? params_->GetNormalized(id).first : 0; }
 
 void Context::ResetParameterChanges() {
   changeCount_ = 0;
@@ -178,7 +176,7 @@ void Context::ResetChannels() {
 }
 
 std::span<Channel> Context::narrowBuses(std::span<BusBuffers> block, std::span<BusBuffers> chunk,
-                                       std::vector<Channel>& store, size_t start, size_t end) {
+                                        std::vector<Channel>& store, size_t start, size_t end) {
   size_t used = 0;
   for (size_t i = 0; i < block.size() && i < chunk.size(); ++i) {
     const size_t first = used;
