@@ -40,7 +40,7 @@ echo "== Release bundle: pluginval and the exit-order host under valgrind (build
 bash scripts/validate.sh
 
 echo "== the LV2 bundle in Ardour and jalv, without sanitizers (build-release/): tests labelled lv2"
-cmake --build --preset validate -j"$jobs" --target quiverline_lv2 lv2_instance_test lv2_state_sound
+cmake --build --preset validate -j"$jobs" --target quiverline_lv2 lv2_instance_test lv2_state_sound lv2_ui_test
 ctest --test-dir build-release -L lv2 -j1
 
 echo "== fuzz targets, a fixed number of inputs each (build-fuzz/)"
