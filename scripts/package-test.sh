@@ -25,7 +25,7 @@ case "${1:-}" in
   --arch) [[ $# -eq 2 ]] || fail "usage: $0 [--arch amd64|arm64]"; arch=$2 ;;
   *) fail "usage: $0 [--arch amd64|arm64]" ;;
 esac
-build=build-package
+build="build-package"
 run=()
 if [[ $arch != "$(dpkg --print-architecture)" ]]; then
   build=build-package-$arch
