@@ -73,6 +73,10 @@ if [[ $with_package -eq 1 ]]; then
 fi
 
 if [[ $with_arm64 -eq 1 ]]; then
+  if [[ $(dpkg --print-architecture) != amd64 ]]; then
+    echo "setup-deps: --arm64 sets up the cross build on an amd64 machine; an arm64 one builds natively" >&2
+    exit 2
+  fi
   packages+=(
     g++-aarch64-linux-gnu qemu-user-static
     # What the arm64 build links, and what its programs load under qemu.
@@ -88,10 +92,15 @@ if [[ $with_arm64 -eq 1 ]]; then
   packages+=(lintian lilv-utils)
 fi
 
+# A name without an architecture is this machine's (or an architecture-independent
+# package), as for apt; with arm64 added, dpkg lists both of a library's builds.
+native=$(dpkg --print-architecture)
 missing=()
 for pkg in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == installed ]] || missing+=("$pkg")
+  want="installed ($native|all)"
+  [[ $pkg != *:* ]] || want="installed ${pkg##*:}"
+  status=$(dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "$pkg" 2>/dev/null || true)
+  grep -qxE "$want" <<<"$status" || missing+=("$pkg")
 done
 
 if [[ ${#missing[@]} -eq 0 ]]; then

@@ -14,9 +14,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The arm64 part (step 6) needs the cross tools and arm64 libraries: installed with
-# the rest, in one pass of apt.
-bash scripts/setup-deps.sh --test --arm64
+# The arm64 part (step 6) cross-builds on an amd64 machine; its cross tools and arm64
+# libraries are installed with the rest, in one pass of apt. On an arm64 machine the
+# steps before it already test the arm64 build, natively.
+cross_arm64=()
+[[ $(dpkg --print-architecture) != amd64 ]] || cross_arm64=(--arm64)
+bash scripts/setup-deps.sh --test "${cross_arm64[@]}"
 
 jobs=$(nproc)
 start=$SECONDS
@@ -54,7 +57,9 @@ bash scripts/fuzz.sh --runs 20000
 echo "== Debian package: lintian, its files, installed into a scratch root (build-package/)"
 bash scripts/package-test.sh
 
-echo "== arm64: the cross build's tests under qemu, its package, render parity with x86-64"
-bash scripts/arm64-test.sh
+if [[ ${#cross_arm64[@]} -gt 0 ]]; then
+  echo "== arm64: the cross build's tests under qemu, its package, render parity with x86-64"
+  bash scripts/arm64-test.sh
+fi
 
 echo "== all tests passed after $((SECONDS - start)) s"
