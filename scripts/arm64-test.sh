@@ -30,6 +30,7 @@ fail() { echo "arm64-test.sh: $*" >&2; exit 1; }
 
 [[ $(dpkg --print-architecture) == amd64 ]] || fail "runs on amd64 machines (it tests the cross build)"
 bash scripts/setup-deps.sh --arm64
+echo "== arm64 dependencies in place after $((SECONDS - start)) s"
 # No more jobs than the machine's share allows.
 jobs=$(($(nproc) < 8 ? $(nproc) : 8))
 qemu=(qemu-aarch64-static)
@@ -39,14 +40,14 @@ cmake --preset arm64-test >/dev/null
 cmake --build --preset arm64-test -j"$jobs"
 ctest --test-dir build-arm64-test -j"$jobs" --output-on-failure -LE x11 -E '^(lv2_|RenderTool\.)'
 
-echo "== the arm64 package (build-package-arm64/)"
+echo "== the arm64 package (build-package-arm64/) at $((SECONDS - start)) s"
 bash scripts/package-test.sh --arch arm64
 
-echo "== the x86-64 references (build-package/)"
+echo "== the x86-64 references (build-package/) at $((SECONDS - start)) s"
 cmake --preset package >/dev/null
 cmake --build --preset package -j"$jobs" --target Quiverline quiverline-render
 
-echo "== render parity: arm64 against x86-64"
+echo "== render parity: arm64 against x86-64 at $((SECONDS - start)) s"
 x86=build-package
 arm=build-package-arm64
 audio=("${qemu[@]}" build-arm64-test/tests/lv2/lv2_audio_tool)
