@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # The arm64 port, tested on an amd64 machine through qemu-aarch64-static:
 #  1. build-arm64-test/ (the arm64-test preset: a Release cross build with the tests,
-#     without sanitizers, whose runtimes would not run under qemu as they do
-#     natively): every CTest test under qemu but those that need an X server (label
-#     x11), a real LV2 host of this machine (lv2_*; the arm64 lv2apply runs below) or
-#     that start quiverline-render as a program of this machine (RenderTool.*; the
-#     arm64 tool is run below). That keeps the engine's bit-exact cross-checks
+#     without sanitizers, which the x86-64 runs above cover): every CTest test under
+#     qemu but those that need an X server (label x11), a real LV2 host of this
+#     machine (lv2_*; the arm64 lv2apply runs below) or that start quiverline-render
+#     as a program of this machine (RenderTool.*; the arm64 tool is run below). That keeps the engine's bit-exact cross-checks
 #     against the plain transcription, the float-mode tests (FPCR), the state,
 #     parameter and program tests through the VST3 and LV2 libraries, and the rest
 #     of the unit and host-level suites;
