@@ -1,8 +1,9 @@
 # A VST3 module is the VST3 layer plus one product's start-up and whatever the product
-# links, in <name>.vst3/Contents/x86_64-linux/<name>.so. Only the six entry points are
+# links, in <name>.vst3/Contents/<arch>/<name>.so, <arch> being x86_64-linux or
+# aarch64-linux (cmake/Processor.cmake). Only the six entry points are
 # exported. The VST3 layer goes in whole: nothing in the module refers to the entry points.
 function(quiverline_add_module name startup_source)
-  set(bundle_dir ${CMAKE_BINARY_DIR}/${name}.vst3/Contents/x86_64-linux)
+  set(bundle_dir ${CMAKE_BINARY_DIR}/${name}.vst3/Contents/${QUIVERLINE_VST3_ARCH})
   add_library(${name} MODULE ${startup_source} ${ARGN})
   set_target_properties(${name} PROPERTIES
     PREFIX ""

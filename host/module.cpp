@@ -10,7 +10,7 @@ namespace marlin::testhost {
 std::string BundleBinary(const std::string& bundleDir) {
   std::filesystem::path bundle(bundleDir);
   if (!bundle.has_filename()) bundle = bundle.parent_path();  // a trailing slash
-  return (bundle / "Contents" / "x86_64-linux" / bundle.stem()).string() + ".so";
+  return (bundle / "Contents" / kBundleArchitecture / bundle.stem()).string() + ".so";
 }
 
 namespace {

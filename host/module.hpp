@@ -9,7 +9,17 @@
 
 namespace marlin::testhost {
 
-// <bundle>/Contents/x86_64-linux/<name>.so for <bundle> = .../<name>.vst3.
+// The bundle's folder for this processor's code, as the VST3 bundle format names it
+// (and cmake/Processor.cmake for the build's bundles).
+#if defined(__x86_64__)
+inline constexpr const char* kBundleArchitecture = "x86_64-linux";
+#elif defined(__aarch64__)
+inline constexpr const char* kBundleArchitecture = "aarch64-linux";
+#else
+#error "no VST3 bundle folder is defined for this processor"
+#endif
+
+// <bundle>/Contents/<kBundleArchitecture>/<name>.so for <bundle> = .../<name>.vst3.
 std::string BundleBinary(const std::string& bundleDir);
 
 class Module {

@@ -10,14 +10,35 @@
 #  5. the installed quiverline-render renders the demo from the installed bundle,
 #     given with --bundle and found in ~/.vst3, bit for bit as the build tree's tool
 #     does; the installed LV2 bundle, when there is one, is listed by lv2info.
+# With --arch arm64 on an amd64 machine, the same for the cross-built arm64 package
+# (build-package-arm64/), its programs run under qemu-aarch64-static.
+#
+# usage: scripts/package-test.sh [--arch amd64|arm64]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fail() { echo "package-test.sh: $*" >&2; exit 1; }
 
-deb=$(bash scripts/package.sh --output build-package | tail -n 1)
+arch=$(dpkg --print-architecture)
+case "${1:-}" in
+  "") ;;
+  --arch) [[ $# -eq 2 ]] || fail "usage: $0 [--arch amd64|arm64]"; arch=$2 ;;
+  *) fail "usage: $0 [--arch amd64|arm64]" ;;
+esac
+build="build-package"
+run=()
+if [[ $arch != "$(dpkg --print-architecture)" ]]; then
+  build=build-package-$arch
+  run=(qemu-aarch64-static)
+fi
+case "$arch" in
+  amd64) vst3_arch=x86_64-linux ;;
+  arm64) vst3_arch=aarch64-linux ;;
+  *) fail "no package for $arch" ;;
+esac
+
+deb=$(bash scripts/package.sh --arch "$arch" --output "$build" | tail -n 1)
 [[ -f "$deb" ]] || fail "package.sh made no package"
-build=build-package
 
 echo "== lintian $(basename "$deb")"
 lintian --fail-on error,warning --display-info "$deb" || fail "lintian reported errors or warnings"
@@ -39,13 +60,14 @@ trap 'rm -rf "$expected" "$actual" "$scratch"' EXIT
     "drwxr-xr-x root/root ./usr/lib/vst3/Quiverline.vst3/Contents/" \
     "drwxr-xr-x root/root ./usr/lib/vst3/Quiverline.vst3/Contents/Resources/" \
     "-rw-r--r-- root/root ./usr/lib/vst3/Quiverline.vst3/Contents/Resources/moduleinfo.json" \
-    "drwxr-xr-x root/root ./usr/lib/vst3/Quiverline.vst3/Contents/x86_64-linux/" \
-    "-rw-r--r-- root/root ./usr/lib/vst3/Quiverline.vst3/Contents/x86_64-linux/Quiverline.so" \
+    "drwxr-xr-x root/root ./usr/lib/vst3/Quiverline.vst3/Contents/$vst3_arch/" \
+    "-rw-r--r-- root/root ./usr/lib/vst3/Quiverline.vst3/Contents/$vst3_arch/Quiverline.so" \
     "drwxr-xr-x root/root ./usr/share/" \
     "drwxr-xr-x root/root ./usr/share/doc/" \
     "drwxr-xr-x root/root ./usr/share/doc/quiverline/" \
     "-rw-r--r-- root/root ./usr/share/doc/quiverline/changelog.gz" \
     "-rw-r--r-- root/root ./usr/share/doc/quiverline/copyright" \
+    "-rw-r--r-- root/root ./usr/share/doc/quiverline/FONTS.md" \
     "drwxr-xr-x root/root ./usr/share/lintian/" \
     "drwxr-xr-x root/root ./usr/share/lintian/overrides/" \
     "-rw-r--r-- root/root ./usr/share/lintian/overrides/quiverline" \
@@ -59,6 +81,7 @@ trap 'rm -rf "$expected" "$actual" "$scratch"' EXIT
     (cd "$build" && find Quiverline.lv2 -type d) | sed 's|^|drwxr-xr-x root/root ./usr/lib/lv2/|; s|$|/|'
     (cd "$build" && find Quiverline.lv2 -type f) | sed 's|^|-rw-r--r-- root/root ./usr/lib/lv2/|'
   fi
+  # The CLAP bundle's entries join here, in ./usr/lib/clap/, once the package has one.
 } | sort >"$expected"
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort >"$actual"
 diff -u "$expected" "$actual" || fail "the package's files differ from the expected list (- expected, + packaged)"
@@ -70,13 +93,15 @@ names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
 for library in libc6 libstdc++6 libsndfile1 libfreetype6 libpng16-16 libxcb1; do
   grep -qxF "$library" <<<"$names" || fail "Depends lacks $library: $depends"
 done
-[[ $(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ') == "Package: quiverline Version: 1.0.0 Architecture: amd64 " ]] ||
+[[ $(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ') == "Package: quiverline Version: 1.0.0 Architecture: $arch " ]] ||
   fail "unexpected name, version or architecture: $(dpkg-deb -f "$deb" Package Version Architecture)"
 
 echo "== install into a scratch root"
 root=$scratch/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 cp /var/lib/dpkg/status "$root/var/lib/dpkg/status"
+# The foreign architectures too (arm64, for the cross-built package).
+[[ ! -f /var/lib/dpkg/arch ]] || cp /var/lib/dpkg/arch "$root/var/lib/dpkg/arch"
 # Empty file lists for the packages the copied database names: dpkg reads them to
 # look for conflicting files, and warns about every one that is missing.
 for list in /var/lib/dpkg/info/*.list; do : >"$root/var/lib/dpkg/info/${list##*/}"; done
@@ -108,13 +133,14 @@ same_audio() {
   b=$(grep -obUaF data "$2" | head -n 1 | cut -d: -f1)
   [[ -n "$a" && "$a" == "$b" ]] && cmp <(tail -c +"$((a + 1))" "$1") <(tail -c +"$((b + 1))" "$2")
 }
-"$build/quiverline-render" "${demo[@]}" "$scratch/build.wav" 2>/dev/null || fail "the build tree's tool failed"
-"$tool" --bundle "$bundle" "${demo[@]}" "$scratch/given.wav" || fail "the installed tool failed with --bundle"
+# An arm64 program runs under the emulator (run), which reads HOME like any program.
+"${run[@]}" "$build/quiverline-render" "${demo[@]}" "$scratch/build.wav" 2>/dev/null || fail "the build tree's tool failed"
+"${run[@]}" "$tool" --bundle "$bundle" "${demo[@]}" "$scratch/given.wav" || fail "the installed tool failed with --bundle"
 same_audio "$scratch/build.wav" "$scratch/given.wav" || fail "the installed tool's demo differs from the build tree's"
 # Without --bundle, from the user's ~/.vst3 (linked to the installed bundle).
 mkdir -p "$HOME/.vst3"
 ln -s "$bundle" "$HOME/.vst3/Quiverline.vst3"
-"$tool" "${demo[@]}" "$scratch/home.wav" || fail "the installed tool did not find the bundle in ~/.vst3"
+"${run[@]}" "$tool" "${demo[@]}" "$scratch/home.wav" || fail "the installed tool did not find the bundle in ~/.vst3"
 same_audio "$scratch/build.wav" "$scratch/home.wav" || fail "the demo from ~/.vst3 differs from the build tree's"
 echo "   $(stat -c %s "$scratch/given.wav") bytes, the same as the build tree's render"
 

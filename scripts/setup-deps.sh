@@ -3,19 +3,24 @@
 # test suite needs (GoogleTest, nlohmann-json, the JUCE host's modules and
 # libraries, Xvfb, the LV2 and CLAP hosts, and lintian and lv2ls for the package's
 # test); with --package what scripts/package.sh needs besides the build
-# (dpkg-shlibdeps, help2man).
+# (dpkg-shlibdeps, help2man); with --arm64 what cross-building and testing for
+# 64-bit ARM needs (scripts/package.sh --arch arm64, scripts/arm64-test.sh): the
+# cross compiler, qemu-user-static and, through multiarch, the arm64 builds of the
+# libraries the build and the arm64 tests link.
 # Packages already installed are left alone, and apt is not touched at all when
 # nothing is missing.
 set -euo pipefail
 
-usage() { echo "usage: $0 [--test] [--package]" >&2; exit 2; }
+usage() { echo "usage: $0 [--test] [--package] [--arm64]" >&2; exit 2; }
 
 with_tests=0
 with_package=0
+with_arm64=0
 for arg in "$@"; do
   case "$arg" in
     --test) with_tests=1; with_package=1 ;;
     --package) with_package=1 ;;
+    --arm64) with_arm64=1; with_package=1 ;;
     *) usage ;;
   esac
 done
@@ -67,10 +72,35 @@ if [[ $with_package -eq 1 ]]; then
   packages+=(dpkg-dev help2man)
 fi
 
+if [[ $with_arm64 -eq 1 ]]; then
+  if [[ $(dpkg --print-architecture) != amd64 ]]; then
+    echo "setup-deps: --arm64 sets up the cross build on an amd64 machine; an arm64 one builds natively" >&2
+    exit 2
+  fi
+  packages+=(
+    g++-aarch64-linux-gnu qemu-user-static
+    # What the arm64 build links, and what its programs load under qemu.
+    libc6:arm64 libstdc++6:arm64
+    libmd-dev:arm64 libxcb1-dev:arm64 libfreetype-dev:arm64 libpng-dev:arm64 libsndfile1-dev:arm64 lv2-dev:arm64
+    # The arm64 tests: GoogleTest, and what the test build's configuration looks for
+    # (XTest, lilv). lv2apply's library; lilv-utils:arm64 itself cannot be installed
+    # beside the amd64 lilv-utils (its programs share their paths), so
+    # scripts/arm64-test.sh unpacks its lv2apply into its build folder instead.
+    libgtest-dev:arm64 libgmock-dev:arm64 libxcb-xtest0-dev:arm64 liblilv-dev:arm64 liblilv-0-0:arm64
+  )
+  # The package's test reads it with lintian and lv2ls, as for amd64.
+  packages+=(lintian lilv-utils)
+fi
+
+# A name without an architecture is this machine's (or an architecture-independent
+# package), as for apt; with arm64 added, dpkg lists both of a library's builds.
+native=$(dpkg --print-architecture)
 missing=()
 for pkg in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == installed ]] || missing+=("$pkg")
+  want="installed ($native|all)"
+  [[ $pkg != *:* ]] || want="installed ${pkg##*:}"
+  status=$(dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "$pkg" 2>/dev/null || true)
+  grep -qxE "$want" <<<"$status" || missing+=("$pkg")
 done
 
 if [[ ${#missing[@]} -eq 0 ]]; then
@@ -86,5 +116,12 @@ fi
 
 echo "setup-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+# Another build on the same machine may hold the package lock for a while.
+apt=(apt-get -o DPkg::Lock::Timeout=900)
+if [[ $with_arm64 -eq 1 ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  "${sudo[@]}" dpkg --add-architecture arm64
+fi
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" update
+# An :arm64 library and its amd64 twin must be of the same version: the amd64 ones
+# already installed are upgraded with them where the archive has moved on.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

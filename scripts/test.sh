@@ -7,11 +7,19 @@
 #     and the LV2 bundle in the hosts that cannot load a sanitized library (label lv2);
 #  4. build-fuzz/: the libFuzzer targets, a fixed number of inputs each (scripts/fuzz.sh);
 #  5. build-package/: the Debian package, linted, installed into a scratch root and
-#     run from there (scripts/package-test.sh).
+#     run from there (scripts/package-test.sh);
+#  6. build-arm64-test/, build-package-arm64/: the arm64 cross build under
+#     qemu-aarch64-static, its package, and its renders against the x86-64 ones
+#     (scripts/arm64-test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup-deps.sh --test
+# The arm64 part (step 6) cross-builds on an amd64 machine; its cross tools and arm64
+# libraries are installed with the rest, in one pass of apt. On an arm64 machine the
+# steps before it already test the arm64 build, natively.
+cross_arm64=()
+[[ $(dpkg --print-architecture) != amd64 ]] || cross_arm64=(--arm64)
+bash scripts/setup-deps.sh --test "${cross_arm64[@]}"
 
 jobs=$(nproc)
 start=$SECONDS
@@ -48,5 +56,10 @@ bash scripts/fuzz.sh --runs 20000
 
 echo "== Debian package: lintian, its files, installed into a scratch root (build-package/)"
 bash scripts/package-test.sh
+
+if [[ ${#cross_arm64[@]} -gt 0 ]]; then
+  echo "== arm64: the cross build's tests under qemu, its package, render parity with x86-64"
+  bash scripts/arm64-test.sh
+fi
 
 echo "== all tests passed after $((SECONDS - start)) s"

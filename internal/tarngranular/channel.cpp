@@ -7,7 +7,10 @@
 
 namespace marlin::tarngranular {
 
+// The vector kernels are x86-64's (lanes_avx2.cpp, lanes_avx512.cpp); any other
+// processor runs the baseline kernels, plain C++ that gives the same bits.
 bool Channel::Supports(InstructionSet set) {
+#if defined(__x86_64__)
   __builtin_cpu_init();
   switch (set) {
     case InstructionSet::Baseline:
@@ -19,6 +22,9 @@ bool Channel::Supports(InstructionSet set) {
              __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
   }
   return false;
+#else
+  return set == InstructionSet::Baseline;
+#endif
 }
 
 Channel::InstructionSet Channel::Best() {
@@ -71,6 +77,7 @@ void Channel::Use(InstructionSet set, int64_t vectorFrom) {
       lanes_.vectorised = nullptr;
       block_ = &processBlockScalar;
       break;
+#if defined(__x86_64__)
     case InstructionSet::Avx2:
       lanes_.vectorised = &processLanes4Avx2;
       block_ = &processBlockAvx2;
@@ -79,6 +86,10 @@ void Channel::Use(InstructionSet set, int64_t vectorFrom) {
       lanes_.vectorised = &processLanes8Avx512;
       block_ = &processBlockAvx512;
       break;
+#else
+    default:  // refused by Supports above
+      break;
+#endif
   }
   chooseKernel(lanes_);
 }

@@ -1,5 +1,9 @@
 // The stage kernels over 8 lanes with AVX-512, per sample and per block, chosen at
 // run time where available.
+// x86-64 only: on other processors Channel runs the portable kernels of lanes.cpp
+// and block.cpp, and this file compiles to nothing.
+#if defined(__x86_64__)
+
 #include <immintrin.h>
 
 #include <cstdint>
@@ -138,3 +142,5 @@ void processBlockAvx512(blockSide* sides, int64_t sideCount, int64_t n) {
 }  // namespace marlin::tarngranular
 
 #pragma GCC pop_options
+
+#endif  // defined(__x86_64__)

@@ -3,6 +3,7 @@
 // awkward host streams a state has to survive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -212,8 +213,8 @@ TEST_F(QuiverlineState, ReadsFromTheStreamPositionToItsEnd) {
   const std::vector<uint8_t> saved = GetState(source);
 
   // The host's stream holds something else before the state.
-  std::vector<uint8_t> content(10, 0xEE);
-  content.insert(content.end(), saved.begin(), saved.end());
+  std::vector<uint8_t> content(10 + saved.size(), 0xEE);
+  std::copy(saved.begin(), saved.end(), content.begin() + 10);
   auto s = MakeHost<HostStream>(content, 10);
   Vst3IComponent* c = inst.component.get();
   ASSERT_EQ(c->vtbl->setState(c, s->Stream()), kVst3ResultOk);
@@ -230,12 +231,13 @@ std::vector<uint8_t> paddedState(const std::vector<uint8_t>& saved) {
     putU32(padding, 1000 + k);
     putF64(padding, 0.5);
   }
-  std::vector<uint8_t> b;
-  b.reserve(saved.size() + padding.size());
-  b.insert(b.end(), saved.begin(), saved.begin() + 14);
+  std::vector<uint8_t> b(saved.begin(), saved.begin() + 14);
   setU32(b, kCountAt, 405);
-  b.insert(b.end(), padding.begin(), padding.end());
-  b.insert(b.end(), saved.begin() + 14, saved.end());
+  // Grown in one piece: GCC 12 warns falsely (-Wstringop-overflow, -Warray-bounds)
+  // on appends to the reserved vector inlined at -O2 for aarch64.
+  b.resize(saved.size() + padding.size());
+  const auto rest = std::copy(padding.begin(), padding.end(), b.begin() + 14);
+  std::copy(saved.begin() + 14, saved.end(), rest);
   return b;
 }
 

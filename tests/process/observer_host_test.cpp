@@ -95,10 +95,15 @@ TEST_F(Observer, ReportsEveryParameterChangeJustBeforeItsGroupIsApplied) {
   std::vector<std::string> seen;
   for (const auto& r : ProbeLog::All()) {
     if (r.kind == ProbeKind::HostCall) {
-      seen.push_back(r.method + (r.method == "IAudioProcessor.process.parameter"
-                                     ? "(" + std::to_string(r.ints[0]) + "," + std::to_string(r.ints[1]) + "," +
-                                           std::to_string(r.value) + ")"
-                                     : ""));
+      std::string call = r.method;
+      if (r.method == "IAudioProcessor.process.parameter") {
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a "(" +
+        // std::string inlined at -O2 for aarch64.
+        call += '(';
+        call += std::to_string(r.ints[0]) + "," + std::to_string(r.ints[1]) + "," + std::to_string(r.value);
+        call += ')';
+      }
+      seen.push_back(call);
     } else if (r.kind == ProbeKind::Automation) {
       seen.push_back("applied " + std::to_string(r.value));
     } else if (r.kind == ProbeKind::ProcessAudio) {

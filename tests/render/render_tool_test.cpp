@@ -21,6 +21,7 @@
 #include <set>
 #include <thread>
 
+#include "host/module.hpp"
 #include "render/audio_files.hpp"
 #include "render/host_render.hpp"
 #include "render/tool_run.hpp"
@@ -311,8 +312,8 @@ TEST_F(RenderTool, BadInputGetsAMessageAndAnExitStatusAndLeavesNoFile) {
   WriteText("unknown.txt", "0 Semitones 1\n0.1 Pitch 3\n");
   WriteText("range.txt", "0 Mix 101\n");
   WriteText("program.txt", "0 Program Wishy\n");
-  fs::create_directories(dir / "Broken.vst3/Contents/x86_64-linux");
-  WriteText("Broken.vst3/Contents/x86_64-linux/Broken.so", "not a library");
+  fs::create_directories(dir / "Broken.vst3/Contents" / kBundleArchitecture);
+  WriteText(std::string("Broken.vst3/Contents/") + kBundleArchitecture + "/Broken.so", "not a library");
   // An output from an earlier render, which a failed one must leave as it was.
   WriteText("out.wav", "an earlier render");
   const auto before = Listing();
@@ -477,8 +478,9 @@ TEST_F(RenderTool, InstalledItFindsTheBundleInHomeBeforeTheSystemFolderUnlessGiv
   // It is taken even when it does not load, whatever the system folder holds: the
   // message names the copy the user has to mend.
   fs::remove(userBundle);
-  fs::create_directories(fs::path(userBundle) / "Contents" / "x86_64-linux");
-  std::ofstream(fs::path(userBundle) / "Contents" / "x86_64-linux" / "Quiverline.so") << "not a library\n";
+  const fs::path userLibrary = fs::path(userBundle) / "Contents" / kBundleArchitecture;
+  fs::create_directories(userLibrary);
+  std::ofstream(userLibrary / "Quiverline.so") << "not a library\n";
   ToolRun broken = RunTool(tool, {"--list"});
   EXPECT_EQ(broken.exitCode, 4);
   EXPECT_NE(broken.err.find("cannot load the bundle \"" + userBundle + "\": dlopen"), std::string::npos) << broken.err;

@@ -52,7 +52,11 @@ struct Fixture {
   Fixture() {
     const uint32_t ids[] = {10, 20, 30};
     for (int k = 0; k < 3; ++k) {
-      auto p = param::New(ids[k], "p" + std::to_string(ids[k])).Default(0.25 * (k + 1)).Build();
+      // Appended rather than "p" + to_string: GCC 12 warns falsely (-Wrestrict) on
+      // that operator+ inlined at -O2 for aarch64.
+      std::string name = "p";
+      name += std::to_string(ids[k]);
+      auto p = param::New(ids[k], name).Default(0.25 * (k + 1)).Build();
       EXPECT_FALSE(registry->Add(p));
     }
   }

@@ -25,9 +25,12 @@ inline std::vector<HostFloatMode> HostFloatModes() {
   constexpr ControlWord plain = 0x1F80;
   return {{"plain", plain}, {"FTZ|DAZ", plain | 0x8000 | 0x0040}, {"round toward zero", plain | 0x6000}};
 #elif defined(__aarch64__)
+  // FPCR: FZ (bit 24), RMode (bits 22-23; 3 rounds toward zero), and for the last
+  // mode every other field a host could leave set as well: DN (25), AHP (26), FZ16 (19).
   constexpr ControlWord fz = ControlWord{1} << 24;
   constexpr ControlWord towardZero = ControlWord{3} << 22;
-  return {{"plain", 0}, {"FZ", fz}, {"round toward zero", towardZero}};
+  constexpr ControlWord others = (ControlWord{1} << 25) | (ControlWord{1} << 26) | (ControlWord{1} << 19);
+  return {{"plain", 0}, {"FZ", fz}, {"round toward zero", towardZero}, {"FZ|DN|AHP|FZ16, toward zero", fz | towardZero | others}};
 #endif
 }
 

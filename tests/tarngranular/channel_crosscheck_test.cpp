@@ -2,7 +2,6 @@
 // transcription over long random runs: every output bit and every stage field must
 // be identical.
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include <bit>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "internal/tarngranular/channel.hpp"
+#include "tests/support/float_modes.hpp"
 #include "tests/tarngranular/engines.hpp"
 #include "tests/tarngranular/reference_channel.hpp"
 
@@ -226,11 +226,10 @@ TEST_P(CrossCheck, PairsBeyondAnOctave) { crossCheck(GetParam(), {30.0, 100'000}
 // widen and round every value where the per-sample engine does, so they agree with
 // it under those modes too.
 TEST_P(CrossCheck, BlocksAndPairsWithSubnormalsFlushed) {
-  const unsigned modes = _mm_getcsr();
-  _mm_setcsr(modes | 0x8040);  // flush to zero, denormals are zero
+  // Flush to zero (with denormals-are-zero on x86-64): the hosts' mode.
+  const testsupport::ThreadFloatMode flushed(testsupport::HostFloatModes()[1].word);
   crossCheck(GetParam(), {12.0, 100'000}, feeding::blocks, true);
   crossCheck(GetParam(), {12.0, 100'000}, feeding::pairs, true);
-  _mm_setcsr(modes);
 }
 
 // A fresh spread can leave a stage a fractional a little below 0 (here stage 5 of

@@ -29,17 +29,21 @@ inline uint32_t ReadFloatControl() { return _mm_getcsr(); }
 inline void WriteFloatControl(uint32_t word) { _mm_setcsr(word); }
 inline bool IsRenderMode(uint32_t word) { return (word & ~kControlStatusFlags) == kRenderControlWord; }
 #elif defined(__aarch64__)
-// FPCR: zero is IEEE default behaviour on every field that matters here: round to
-// nearest (RMode), no flush-to-zero (FZ, FZ16), NaN propagation rather than the
-// default NaN (DN), and no trapped exceptions.
+// FPCR: zero is IEEE default behaviour on every field: round to nearest (RMode,
+// bits 22-23), no flush-to-zero (FZ, bit 24; FZ16, bit 19), NaN propagation rather
+// than the default NaN (DN, bit 25), IEEE half precision (AHP, bit 26), no trapped
+// exceptions (bits 8-12 and 15), and none of the alternative behaviours of FEAT_AFP
+// (bits 0-2). The status flags live in FPSR, so the whole word is the mode.
 inline constexpr uint64_t kRenderControlWord = 0;
 
+// The memory clobbers keep the samples' loads and stores, and so the arithmetic
+// between them, on their side of a mode change.
 inline uint64_t ReadFloatControl() {
   uint64_t word;
-  __asm__ __volatile__("mrs %0, fpcr" : "=r"(word));
+  __asm__ __volatile__("mrs %0, fpcr" : "=r"(word) : : "memory");
   return word;
 }
-inline void WriteFloatControl(uint64_t word) { __asm__ __volatile__("msr fpcr, %0" : : "r"(word)); }
+inline void WriteFloatControl(uint64_t word) { __asm__ __volatile__("msr fpcr, %0" : : "r"(word) : "memory"); }
 inline bool IsRenderMode(uint64_t word) { return word == kRenderControlWord; }
 #else
 #error "the render floating-point mode is not defined for this processor"
