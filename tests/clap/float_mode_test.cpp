@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "support/float_modes.hpp"
+#include "support/float_mode_checks.hpp"
 #include "tests/clap/instance.hpp"
 
 namespace quiverline_clap_tests {
@@ -35,12 +35,10 @@ std::vector<float> renderDecay(const std::vector<th::Event>& start, ts::ControlW
     c.plugin->OnAudioThread([&] {
       const ts::ThreadFloatMode host(mode);
       EXPECT_EQ(c.plugin->ProcessHere(*buffers.Block(kBlock)), CLAP_PROCESS_CONTINUE);
-      const ts::ControlWord after = fp::ReadFloatControl();
-#if defined(__x86_64__) || defined(__i386__)
-      EXPECT_EQ(after & ~fp::kControlStatusFlags, mode) << "after the block at " << at;
-#else
-      EXPECT_EQ(after, mode) << "after the block at " << at;
-#endif
+      {
+        SCOPED_TRACE(testing::Message() << "after the block at " << at);
+        ts::ExpectHostModeBack(mode);
+      }
     });
     for (int side = 0; side < 2; ++side) {
       rendered.insert(rendered.end(), buffers.Output(side).begin(), buffers.Output(side).end());
@@ -58,18 +56,9 @@ TEST(ClapFloatMode, EveryHostModeRendersThePlainModesSamples) {
       {"-7 semitones, 16 stages", {th::ParamValue(0, kSemitones, -7), th::ParamValue(0, kStages, 16)}},
       {"Hard Flange", {th::ParamValue(0, kProgram, 2)}},
   };
-  const auto modes = ts::HostFloatModes();
   for (const auto& s : settings) {
     SCOPED_TRACE(s.name);
-    const std::vector<float> plain = renderDecay(s.start, modes[0].word);
-    for (size_t m = 1; m < modes.size(); ++m) {
-      SCOPED_TRACE(modes[m].name);
-      const std::vector<float> other = renderDecay(s.start, modes[m].word);
-      ASSERT_EQ(other.size(), plain.size());
-      size_t differing = 0;
-      for (size_t i = 0; i < plain.size(); ++i) differing += std::memcmp(&plain[i], &other[i], sizeof(float)) != 0;
-      EXPECT_EQ(differing, 0u);
-    }
+    ts::ExpectEveryModeRendersThePlainSamples([&](ts::ControlWord mode) { return renderDecay(s.start, mode); });
   }
 }
 
