@@ -49,6 +49,8 @@ class EditorHost {
   std::shared_ptr<timers> timers_;
   std::unique_ptr<framework::editor::EditorView> view_;
   bool attached_ = false;
+  // Within SetParent's attach.
+  bool attaching_ = false;
 };
 
 }  // namespace marlin::clap

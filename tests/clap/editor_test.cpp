@@ -171,7 +171,7 @@ TEST_F(ClapEditor, EmbedsAtTheHostsScaleTickedOnlyByTheHostsTimer) {
   const struct {
     double scale;
     bool grantResize;
-  } cases[] = {{1, true}, {2, true}};
+  } cases[] = {{1, true}, {2, true}, {2, false}};
   for (const auto& k : cases) {
     SCOPED_TRACE(::testing::Message() << "scale " << k.scale << (k.grantResize ? "" : ", resize requests refused"));
     c.host.SetAnswers({.requestResize = k.grantResize});
