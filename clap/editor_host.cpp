@@ -75,8 +75,17 @@ bool EditorHost::IsAPISupported(const char* api, bool floating) {
   return api && !floating && std::strcmp(api, CLAP_WINDOW_API_X11) == 0;
 }
 
+bool EditorHost::HostCanTick(const Instance& instance) {
+  const auto* t = instance.HostExt().timer;
+  return t && t->register_timer && t->unregister_timer;
+}
+
 bool EditorHost::Create(const char* api, bool floating) {
   if (view_ || !IsAPISupported(api, floating)) return false;
+  if (!HostCanTick(instance_)) {
+    instance_.Log(CLAP_LOG_ERROR, "gui.create refused: the host offers no timer-support to run the editor on");
+    return false;
+  }
   ed::EditorContext context;
   context.parameters = std::make_shared<instanceParameters>(instance_);
   context.resize = [this](ed::EditorSize size) { return requestResize(size); };

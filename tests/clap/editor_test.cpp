@@ -348,5 +348,36 @@ TEST_F(ClapEditor, AHundredEditorsLeaveNothingBehind) {
   EXPECT_EQ(c.host.Count("timer.register"), c.host.Count("timer.unregister"));
 }
 
+// A host without timer-support has no way to tick the editor: the plug-in says so
+// before the host makes a window for it.
+class ClapEditorWithoutTimers : public ClapEditor {
+ protected:
+  ClapEditorWithoutTimers() : ClapEditor({.timerSupport = false}) {}
+};
+
+TEST_F(ClapEditorWithoutTimers, OffersNoEditor) {
+  ASSERT_NE(gui(), nullptr);
+  const size_t topLevels = x.children(x.screen()->root).size();
+  EXPECT_FALSE(gui()->is_api_supported(raw(), CLAP_WINDOW_API_X11, false));
+  c.host.ClearLog();
+  EXPECT_FALSE(gui()->create(raw(), CLAP_WINDOW_API_X11, false));
+  bool told = false;
+  for (const th::HostCall& call : c.host.CallsOf("log")) told = told || call.text.find("timer") != std::string::npos;
+  EXPECT_TRUE(told) << "the log says why";
+  uint32_t w = 0, h = 0;
+  EXPECT_FALSE(gui()->get_size(raw(), &w, &h));
+  const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = parent}};
+  EXPECT_FALSE(gui()->set_parent(raw(), &window));
+  gui()->destroy(raw());
+  EXPECT_EQ(Child(), 0u);
+  EXPECT_EQ(x.children(x.screen()->root).size(), topLevels);
+  EXPECT_EQ(c.host.Count("timer.register"), 0u);
+  // The rest of the plug-in works as before.
+  th::InputEvents in{th::ParamValue(0, kSemitones, 5)};
+  th::OutputEvents out;
+  c.plugin->Flush(in.List(), out.List());
+  EXPECT_NEAR(c.Value(kSemitones), 5, 1e-5);
+}
+
 }  // namespace
 }  // namespace quiverline_clap_tests
