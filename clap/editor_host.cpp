@@ -75,8 +75,17 @@ bool EditorHost::IsAPISupported(const char* api, bool floating) {
   return api && !floating && std::strcmp(api, CLAP_WINDOW_API_X11) == 0;
 }
 
+bool EditorHost::HostCanTick(const Instance& instance) {
+  const auto* t = instance.HostExt().timer;
+  return t && t->register_timer && t->unregister_timer;
+}
+
 bool EditorHost::Create(const char* api, bool floating) {
   if (view_ || !IsAPISupported(api, floating)) return false;
+  if (!HostCanTick(instance_)) {
+    instance_.Log(CLAP_LOG_ERROR, "gui.create refused: the host offers no timer-support to run the editor on");
+    return false;
+  }
   ed::EditorContext context;
   context.parameters = std::make_shared<instanceParameters>(instance_);
   context.resize = [this](ed::EditorSize size) { return requestResize(size); };
@@ -131,7 +140,10 @@ bool EditorHost::SetParent(const clap_window_t* window) {
       window->x11 == 0) {
     return false;
   }
-  if (auto err = view_->Attach(kEditorPlatform, static_cast<uintptr_t>(window->x11))) {
+  attaching_ = true;
+  auto err = view_->Attach(kEditorPlatform, static_cast<uintptr_t>(window->x11));
+  attaching_ = false;
+  if (err) {
     instance_.Log(CLAP_LOG_ERROR, "gui: attach the editor: " + err.Message());
     return false;
   }
@@ -171,9 +183,14 @@ std::pair<ed::EditorTimerStop, errors::Error> EditorHost::startTimer(std::chrono
 }
 
 errors::Error EditorHost::requestResize(ed::EditorSize size) {
+  if (size.Width <= 0 || size.Height <= 0) return errors::ErrInvalidArgument;
+  // While it attaches, the editor asks for the size its scale gives, which get_size
+  // already told the host: the host made its window that size before set_parent, so
+  // there is nothing to ask, and a host that refuses requests during set_parent
+  // would otherwise be left with a window larger than the editor in it.
+  if (attaching_ && view_ && size == view_->InitialSize()) return view_->Resize(size);
   const auto* gui = instance_.HostExt().gui;
   if (!gui || !gui->request_resize) return errors::ErrNotImplemented;
-  if (size.Width <= 0 || size.Height <= 0) return errors::ErrInvalidArgument;
   if (!gui->request_resize(instance_.Host(), static_cast<uint32_t>(size.Width), static_cast<uint32_t>(size.Height))) {
     return errors::New("the host refused the size");
   }

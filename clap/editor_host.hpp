@@ -24,6 +24,9 @@ class EditorHost {
   EditorHost& operator=(const EditorHost&) = delete;
 
   static bool IsAPISupported(const char* api, bool floating);
+  // Whether the host can tick an editor: the editor draws and reads its input only in
+  // the host's timer callbacks, so without timer-support there is no editor to offer.
+  static bool HostCanTick(const Instance& instance);
   bool Create(const char* api, bool floating);
   // Removes the editor and stops its timers; a no-op without one.
   void Destroy();
@@ -49,6 +52,8 @@ class EditorHost {
   std::shared_ptr<timers> timers_;
   std::unique_ptr<framework::editor::EditorView> view_;
   bool attached_ = false;
+  // Within SetParent's attach.
+  bool attaching_ = false;
 };
 
 }  // namespace marlin::clap

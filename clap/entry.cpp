@@ -197,7 +197,8 @@ R onEditor(const clap_plugin_t* p, const char* call, R fallback, F&& f) noexcept
 
 bool guiIsAPISupported(const clap_plugin_t* p, const char* api, bool floating) noexcept {
   return contained(p, "gui.is_api_supported", false, [&](Instance& self) {
-    return self.OnMainThread("gui.is_api_supported") && EditorHost::IsAPISupported(api, floating);
+    return self.OnMainThread("gui.is_api_supported") && EditorHost::IsAPISupported(api, floating) &&
+           EditorHost::HostCanTick(self);
   });
 }
 bool guiGetPreferredAPI(const clap_plugin_t* p, const char** api, bool* floating) noexcept {
