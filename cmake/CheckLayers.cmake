@@ -14,7 +14,9 @@ set(membership
   "vst3=^(bridge|pkg/plugin|pkg/vst3|include/vst3)/"
   "lv2_ui=^lv2/quiverline/ui_"
   "lv2_dsp=^lv2/quiverline/"
-  "lv2_adapter=^lv2/")
+  "lv2_adapter=^lv2/"
+  "clap_product=^clap/quiverline/"
+  "clap_adapter=^clap/")
 
 # What each layer may include, by path prefix, and what it may not among that.
 set(framework "pkg/errors/" "pkg/framework/" "pkg/midi/")
@@ -36,8 +38,16 @@ set(lv2_adapter_denied "lv2/quiverline/")
 set(lv2_dsp ${product} "lv2/")
 set(lv2_dsp_denied ${product_denied} "lv2/quiverline/ui_")
 set(lv2_ui ${editor} "lv2/")
+# The CLAP adapter: the framework (its editor interfaces included) and the format's
+# declarations; the product's folder adds the product and its editor. Never the VST3
+# or LV2 layers. The declarations (include/clap/*.h) and the adapter's headers share
+# the prefix clap/; they differ in their extension.
+set(clap_adapter ${framework} "clap/")
+set(clap_adapter_denied "clap/quiverline/")
+set(clap_product ${product} "plugins/pitch/quiverline/editor/" "clap/")
+set(clap_product_denied "internal/fontstore/")
 # The first folder of every header of ours, whichever layer it belongs to.
-set(ours "pkg/" "internal/" "plugins/" "bridge/" "vst3/" "host/" "tests/" "lv2/")
+set(ours "pkg/" "internal/" "plugins/" "bridge/" "vst3/" "host/" "tests/" "lv2/" "clap/")
 
 # Sets out to TRUE when text starts with one of the prefixes that follow.
 function(starts_with_any out text)
@@ -52,7 +62,7 @@ function(starts_with_any out text)
 endfunction()
 
 set(files "")
-foreach(dir IN ITEMS pkg internal plugins bridge include/vst3 lv2)
+foreach(dir IN ITEMS pkg internal plugins bridge include/vst3 lv2 clap)
   file(GLOB_RECURSE found RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${dir}/*.c ${SOURCE_DIR}/${dir}/*.h
        ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.hpp)
   list(APPEND files ${found})

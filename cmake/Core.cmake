@@ -73,7 +73,8 @@ target_link_libraries(quiverline_core INTERFACE quiverline_vst3 quiverline_produ
 # again whenever one of their files changes.
 file(GLOB_RECURSE layer_files CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/pkg/*.[ch]pp ${PROJECT_SOURCE_DIR}/internal/*.[ch]pp ${PROJECT_SOURCE_DIR}/plugins/*.[ch]pp
-  ${PROJECT_SOURCE_DIR}/bridge/*.[ch] ${PROJECT_SOURCE_DIR}/include/vst3/*.h ${PROJECT_SOURCE_DIR}/lv2/*.[ch]pp)
+  ${PROJECT_SOURCE_DIR}/bridge/*.[ch] ${PROJECT_SOURCE_DIR}/include/vst3/*.h ${PROJECT_SOURCE_DIR}/lv2/*.[ch]pp
+  ${PROJECT_SOURCE_DIR}/clap/*.[ch]pp)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/layers.checked
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSTAMP=${CMAKE_BINARY_DIR}/layers.checked
           -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake

@@ -11,7 +11,7 @@
 
 #include "host/host.hpp"
 #include "host_tests/quiverline_instance.hpp"
-#include "support/float_modes.hpp"
+#include "support/float_mode_checks.hpp"
 
 namespace marlin::testhost {
 namespace {
@@ -43,13 +43,10 @@ class QuiverlineFloatMode : public QuiverlineHost {
       {
         const ts::ThreadFloatMode host(mode);
         EXPECT_EQ(ap->vtbl->process(ap, block.Data(kBlock)), kVst3ResultOk);
-        const ts::ControlWord after = framework::process::ReadFloatControl();
-        // Status flags may rise; the mode itself is the host's again.
-#if defined(__x86_64__) || defined(__i386__)
-        EXPECT_EQ(after & ~framework::process::kControlStatusFlags, mode) << "after the block at " << start;
-#else
-        EXPECT_EQ(after, mode) << "after the block at " << start;
-#endif
+        {
+          SCOPED_TRACE(testing::Message() << "after the block at " << start);
+          ts::ExpectHostModeBack(mode);
+        }
       }
       for (int side = 0; side < 2; ++side) out.insert(out.end(), block.Output(side).begin(), block.Output(side).end());
     }
@@ -73,18 +70,9 @@ TEST_F(QuiverlineFloatMode, EveryHostModeRendersThePlainModesSamples) {
       {"-7 semitones, 16 stages", set({{0, 5.0 / 24}, {2, 1.0}})},
       {"Hard Flange", set({{4, 2.0 / 3}})},
   };
-  const auto modes = ts::HostFloatModes();
   for (const auto& s : settings) {
     SCOPED_TRACE(s.name);
-    const std::vector<float> plain = Render(s.prepare, modes[0].word);
-    for (size_t m = 1; m < modes.size(); ++m) {
-      SCOPED_TRACE(modes[m].name);
-      const std::vector<float> other = Render(s.prepare, modes[m].word);
-      ASSERT_EQ(other.size(), plain.size());
-      size_t differing = 0;
-      for (size_t i = 0; i < plain.size(); ++i) differing += std::memcmp(&plain[i], &other[i], sizeof(float)) != 0;
-      EXPECT_EQ(differing, 0u);
-    }
+    ts::ExpectEveryModeRendersThePlainSamples([&](ts::ControlWord mode) { return Render(s.prepare, mode); });
   }
 }
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "support/alloc_counter.hpp"
-#include "support/float_modes.hpp"
+#include "support/float_mode_checks.hpp"
 
 namespace {
 
@@ -468,26 +468,15 @@ TEST(Lv2Instance, EveryHostFloatModeRendersThePlainModesSamples) {
       const ts::ThreadFloatMode host(mode);
       const auto block = p.runInput(tone[0].data() + start, tone[1].data() + start);
       out.insert(out.end(), block.begin(), block.end());
-      const ts::ControlWord after = marlin::framework::process::ReadFloatControl();
-#if defined(__x86_64__) || defined(__i386__)
-      EXPECT_EQ(after & ~marlin::framework::process::kControlStatusFlags, mode) << "after the run at " << start;
-#else
-      EXPECT_EQ(after, mode) << "after the run at " << start;
-#endif
+      {
+        SCOPED_TRACE(testing::Message() << "after the run at " << start);
+        ts::ExpectHostModeBack(mode);
+      }
     }
     return out;
   };
-  const auto modes = ts::HostFloatModes();
   for (const auto& s : settings) {
     SCOPED_TRACE(s.name);
-    const auto plain = render(s.ports, modes[0].word);
-    for (size_t m = 1; m < modes.size(); ++m) {
-      SCOPED_TRACE(modes[m].name);
-      const auto other = render(s.ports, modes[m].word);
-      ASSERT_EQ(other.size(), plain.size());
-      size_t differing = 0;
-      for (size_t i = 0; i < plain.size(); ++i) differing += std::memcmp(&plain[i], &other[i], sizeof(float)) != 0;
-      EXPECT_EQ(differing, 0u);
-    }
+    ts::ExpectEveryModeRendersThePlainSamples([&](ts::ControlWord mode) { return render(s.ports, mode); });
   }
 }

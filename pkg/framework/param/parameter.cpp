@@ -90,8 +90,12 @@ std::string Parameter::FormatValue(double normalized) const {
   return std::string(buf, res.ptr);
 }
 
+errors::Result<double> Parameter::ParsePlain(std::string_view text) const {
+  return parseFunc ? parseFunc(text) : ParseFloat(text);
+}
+
 errors::Result<double> Parameter::ParseValue(std::string_view text) const {
-  errors::Result<double> plain = parseFunc ? parseFunc(text) : ParseFloat(text);
+  errors::Result<double> plain = ParsePlain(text);
   if (plain.err) return {0, plain.err};
   return {Normalize(plain.value), {}};
 }

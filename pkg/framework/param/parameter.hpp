@@ -58,6 +58,10 @@ class Parameter {
   std::string FormatValue(double normalized) const;
   // The normalized value of a text, or the parse error.
   errors::Result<double> ParseValue(std::string_view text) const;
+  // The plain value a text names, before any normalizing: for the formats whose hosts
+  // exchange plain values, which must get the very number the text says, not one
+  // rounded through the normalized range and back.
+  errors::Result<double> ParsePlain(std::string_view text) const;
 
   // After a state load a host may send the restored values straight back (as
   // single-precision floats, through the controller and the process call). Such an
