@@ -25,7 +25,7 @@ class EditorHost {
 
   static bool IsAPISupported(const char* api, bool floating);
   // Whether the host can tick an editor: the editor draws and reads its input only in
-  // the host's timer callbacks, so without timer-support there is no editor to offer.
+  // the host's timer callbacks, so without timer-support there is no editor to make.
   static bool HostCanTick(const Instance& instance);
   bool Create(const char* api, bool floating);
   // Removes the editor and stops its timers; a no-op without one.

@@ -197,8 +197,10 @@ R onEditor(const clap_plugin_t* p, const char* call, R fallback, F&& f) noexcept
 
 bool guiIsAPISupported(const clap_plugin_t* p, const char* api, bool floating) noexcept {
   return contained(p, "gui.is_api_supported", false, [&](Instance& self) {
-    return self.OnMainThread("gui.is_api_supported") && EditorHost::IsAPISupported(api, floating) &&
-           EditorHost::HostCanTick(self);
+    // Asked without regard to the host's timers: a plug-in scanner offers none, and
+    // its answer decides whether the host shows an editor button at all. A host that
+    // cannot tick the editor is refused at create instead.
+    return self.OnMainThread("gui.is_api_supported") && EditorHost::IsAPISupported(api, floating);
   });
 }
 bool guiGetPreferredAPI(const clap_plugin_t* p, const char** api, bool* floating) noexcept {

@@ -81,7 +81,8 @@ trap 'rm -rf "$expected" "$actual" "$scratch"' EXIT
     (cd "$build" && find Quiverline.lv2 -type d) | sed 's|^|drwxr-xr-x root/root ./usr/lib/lv2/|; s|$|/|'
     (cd "$build" && find Quiverline.lv2 -type f) | sed 's|^|-rw-r--r-- root/root ./usr/lib/lv2/|'
   fi
-  # The CLAP bundle's entries join here, in ./usr/lib/clap/, once the package has one.
+  echo "drwxr-xr-x root/root ./usr/lib/clap/"
+  echo "-rw-r--r-- root/root ./usr/lib/clap/Quiverline.clap"
 } | sort >"$expected"
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort >"$actual"
 diff -u "$expected" "$actual" || fail "the package's files differ from the expected list (- expected, + packaged)"
@@ -114,7 +115,7 @@ dpkg_root=(dpkg --root="$root" --log=/dev/null)
 [[ $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Status}' quiverline) == installed ]] ||
   fail "dpkg does not list quiverline as installed in the scratch root"
 
-mapfile -t elves < <(find "$root/usr/lib" -type f -name '*.so')
+mapfile -t elves < <(find "$root/usr/lib" -type f \( -name '*.so' -o -name '*.clap' \))
 for elf in "$root/usr/bin/quiverline-render" "${elves[@]}"; do
   readelf -S -W "$elf" | grep -q ' \.symtab ' && fail "$elf is not stripped"
 done
@@ -153,6 +154,19 @@ if [[ -d $root/usr/lib/lv2/Quiverline.lv2 ]]; then
     LV2_PATH=$root/usr/lib/lv2 lv2info "$uri" >/dev/null || fail "lv2info cannot read $uri"
     echo "   $uri"
   done
+fi
+
+echo "== the installed CLAP bundle"
+clap=$root/usr/lib/clap/Quiverline.clap
+exports=$(nm -D --defined-only "$clap" | awk '{ print $3 }' | tr '\n' ' ')
+[[ $exports == "clap_entry " ]] || fail "the installed Quiverline.clap exports $exports"
+# Qtractor's scanner reads a library of this machine's architecture as the DAW does.
+if [[ ${#run[@]} -eq 0 ]]; then
+  scan=$(dpkg -L qtractor 2>/dev/null | grep '/qtractor_plugin_scan$' || true)
+  [[ -n $scan ]] || fail "qtractor_plugin_scan is missing (qtractor; scripts/setup-deps.sh --test)"
+  line=$(echo "CLAP:$clap" | "$scan" 2>/dev/null | grep '^CLAP|' || true)
+  [[ $line == "CLAP|Quiverline|2:2|"* ]] || fail "Qtractor's scanner does not read the installed Quiverline.clap: '$line'"
+  echo "   $line"
 fi
 
 echo "== package test passed"

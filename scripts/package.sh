@@ -4,6 +4,7 @@
 # for the system-wide folders (the "package" preset, build-package/):
 #   /usr/lib/vst3/Quiverline.vst3   the VST3 bundle, with its moduleinfo.json
 #   /usr/lib/lv2/Quiverline.lv2     the LV2 bundle, whenever the build made one
+#   /usr/lib/clap/Quiverline.clap   the CLAP bundle
 #   /usr/bin/quiverline-render      and its manual page, made from its --help
 #   /usr/share/doc/quiverline/      copyright (machine-readable), changelog and FONTS.md
 # Binaries are stripped as dh_strip strips them; Depends comes from what they link,
@@ -92,9 +93,10 @@ if [[ -d "$build/Quiverline.lv2" ]]; then
   install -d "$root/usr/lib/lv2"
   cp -R "$build/Quiverline.lv2" "$root/usr/lib/lv2/"
 fi
-# The CLAP bundle goes here, into /usr/lib/clap, once the build makes one; its
-# library is then stripped, linted and checked for Depends with the others below
-# (scripts/package-test.sh lists its files beside the LV2 bundle's).
+# The CLAP bundle is one library, stripped, linted and checked for Depends with the
+# others below.
+install -d "$root/usr/lib/clap"
+cp "$build/Quiverline.clap" "$root/usr/lib/clap/"
 install -m 0755 "$build/quiverline-render" "$root/usr/bin/quiverline-render"
 
 # Debian's modes: folders and programs 0755, everything else (libraries included) 0644.
@@ -103,7 +105,7 @@ find "$root/usr" -type f -exec chmod 0644 {} +
 chmod 0755 "$root/usr/bin/quiverline-render"
 
 # Stripped as dh_strip does: the libraries keep only what dynamic linking needs.
-mapfile -t libraries < <(find "$root/usr/lib" -type f -name '*.so' | sort)
+mapfile -t libraries < <(find "$root/usr/lib" -type f \( -name '*.so' -o -name '*.clap' \) | sort)
 ${tools}strip --remove-section=.comment --remove-section=.note "$root/usr/bin/quiverline-render"
 ${tools}strip --remove-section=.comment --remove-section=.note --strip-unneeded "${libraries[@]}"
 
@@ -149,16 +151,16 @@ Installed-Size: $installed_size
 Depends: $depends
 Section: sound
 Priority: optional
-Description: granular pitch shifter audio plug-in (VST3 and LV2)
+Description: granular pitch shifter audio plug-in (VST3, LV2 and CLAP)
  Quiverline shifts the pitch of a stereo signal by up to an octave up or
  down with a granular delay-line method. It offers four parameters
  (Semitones, Granularity, Stages, Mix), four factory programs, state saving
  and a small X11 editor.
  .
  The plug-in is installed into the system-wide folders that hosts scan,
- /usr/lib/vst3 and /usr/lib/lv2. The command-line tool quiverline-render
- renders audio files (or a built-in demo phrase) through the VST3 plug-in
- without a host.
+ /usr/lib/vst3, /usr/lib/lv2 and /usr/lib/clap. The command-line tool
+ quiverline-render renders audio files (or a built-in demo phrase) through
+ the VST3 plug-in without a host.
 EOF
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
 chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"

@@ -348,17 +348,19 @@ TEST_F(ClapEditor, AHundredEditorsLeaveNothingBehind) {
   EXPECT_EQ(c.host.Count("timer.register"), c.host.Count("timer.unregister"));
 }
 
-// A host without timer-support has no way to tick the editor: the plug-in says so
-// before the host makes a window for it.
+// A host without timer-support has no way to tick the editor: create refuses, says
+// why, and leaves no window or timer behind.
 class ClapEditorWithoutTimers : public ClapEditor {
  protected:
   ClapEditorWithoutTimers() : ClapEditor({.timerSupport = false}) {}
 };
 
-TEST_F(ClapEditorWithoutTimers, OffersNoEditor) {
+TEST_F(ClapEditorWithoutTimers, MakesNoEditor) {
   ASSERT_NE(gui(), nullptr);
   const size_t topLevels = x.children(x.screen()->root).size();
-  EXPECT_FALSE(gui()->is_api_supported(raw(), CLAP_WINDOW_API_X11, false));
+  // Which window system it offers does not depend on the host's timers (a plug-in
+  // scanner offers none); making the editor does.
+  EXPECT_TRUE(gui()->is_api_supported(raw(), CLAP_WINDOW_API_X11, false));
   c.host.ClearLog();
   EXPECT_FALSE(gui()->create(raw(), CLAP_WINDOW_API_X11, false));
   bool told = false;
