@@ -3,11 +3,12 @@
 #  1. build-arm64-test/ (the arm64-test preset: a Release cross build with the tests,
 #     without sanitizers, which the x86-64 runs above cover): every CTest test under
 #     qemu but those that need an X server (label x11), a real LV2 host of this
-#     machine (lv2_*; the arm64 lv2apply runs below) or that start quiverline-render
-#     as a program of this machine (RenderTool.*; the arm64 tool is run below). That keeps the engine's bit-exact cross-checks
-#     against the plain transcription, the float-mode tests (FPCR), the state,
-#     parameter and program tests through the VST3 and LV2 libraries, and the rest
-#     of the unit and host-level suites;
+#     machine (lv2_*; the arm64 lv2apply runs below; clap_qtractor_scan, Qtractor's
+#     scanner) or that start quiverline-render as a program of this machine
+#     (RenderTool.*, clap_render_parity_*; the arm64 tool is run below). That keeps
+#     the engine's bit-exact cross-checks against the plain transcription, the
+#     float-mode tests (FPCR), the state, parameter and program tests through the
+#     VST3, LV2 and CLAP libraries, and the rest of the unit and host-level suites;
 #  2. scripts/package-test.sh --arch arm64: the arm64 package (build-package-arm64/),
 #     linted, its files listed, installed into a scratch root and run from there;
 #  3. render parity, each case with no sample differing: the packaged arm64
@@ -37,7 +38,8 @@ qemu=(qemu-aarch64-static)
 echo "== arm64 test build (build-arm64-test/): the suite under qemu"
 cmake --preset arm64-test >/dev/null
 cmake --build --preset arm64-test -j"$jobs"
-ctest --test-dir build-arm64-test -j"$jobs" --output-on-failure -LE x11 -E '^(lv2_|RenderTool\.)'
+ctest --test-dir build-arm64-test -j"$jobs" --output-on-failure -LE x11 \
+  -E '^(lv2_|RenderTool\.|clap_render_parity_|clap_qtractor_scan$)'
 
 echo "== the arm64 package (build-package-arm64/) at $((SECONDS - start)) s"
 bash scripts/package-test.sh --arch arm64
