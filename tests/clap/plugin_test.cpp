@@ -287,6 +287,53 @@ TEST(ClapPlugin, FlushWhileActiveRunsOnTheAudioThread) {
   EXPECT_TRUE(told);
 }
 
+TEST(ClapPlugin, TheHostsEchoOfAProgramOrALoadedStateChangesNothing) {
+  ClapInstance c;
+  th::StereoBuffers buffers(kBlock);
+  ASSERT_TRUE(c.plugin->Start(48000, kBlock));
+  auto block = [&](std::vector<th::Event> events, th::OutputEvents* out = nullptr) {
+    th::InputEvents in;
+    for (const auto& e : events) in.Add(e);
+    th::OutputEvents ignored;
+    EXPECT_EQ(c.plugin->Process(*buffers.Block(kBlock, in.List(), (out ? out : &ignored)->List())),
+              CLAP_PROCESS_CONTINUE);
+  };
+  auto grainText = [&] {
+    char text[64] = {};
+    EXPECT_TRUE(c.plugin->Params()->value_to_text(c.plugin->Raw(), kGranularity, 1, text, sizeof text));
+    return std::string(text);
+  };
+  // "Soft Flange" keeps its grain in the factory grain length, which Granularity's
+  // minimum shows while it is set.
+  th::OutputEvents reported;
+  block({th::ParamValue(0, kProgram, 1)}, &reported);
+  const std::vector<uint8_t> soft = c.Save();
+  ASSERT_EQ(grainText(), "0.02 ms");
+  // A host sends back what it was told, in the next block: no edit.
+  std::vector<th::Event> echo;
+  for (const th::Event& e : reported.OfType(CLAP_EVENT_PARAM_VALUE)) {
+    echo.push_back(th::ParamValue(0, e.value.param_id, e.value.value));
+  }
+  ASSERT_FALSE(echo.empty());
+  block(echo);
+  EXPECT_EQ(c.Save(), soft);
+  EXPECT_EQ(grainText(), "0.02 ms");
+  // A real change ends the window: Granularity's minimum is then an edit.
+  block({th::ParamValue(0, kGranularity, 500)});
+  block({th::ParamValue(0, kGranularity, 1)});
+  EXPECT_EQ(grainText(), "1 ms");
+  // After a load, the echo of every restored value changes nothing either.
+  th::InStream stream(soft);
+  ASSERT_TRUE(c.plugin->Load(stream));
+  std::vector<th::Event> restored;
+  for (clap_id id : {kSemitones, kGranularity, kStages, kMix, kProgram}) {
+    restored.push_back(th::ParamValue(0, id, c.Value(id)));
+  }
+  block(restored);
+  EXPECT_EQ(c.Save(), soft);
+  EXPECT_EQ(grainText(), "0.02 ms");
+}
+
 TEST(ClapPlugin, StateRoundTripsThroughStreamsThatMoveFewBytes) {
   ClapInstance a;
   th::InputEvents in{th::ParamValue(0, kProgram, 3), th::ParamValue(0, kSemitones, -9),
