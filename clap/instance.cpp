@@ -111,7 +111,6 @@ bool Instance::Init() {
     Log(CLAP_LOG_ERROR, "init: " + err.Message());
     return false;
   }
-  changes_.assign(static_cast<size_t>(fw::process::ParameterChangeCapacity(fw::plugin::kDefaultMaxBlockSize)), {});
   initialized_ = true;
   return true;
 }
@@ -120,14 +119,22 @@ void Instance::Destroy() {
   // A host that destroys a running instance gets it taken down in order all the same.
   if (editor_) editor_->Destroy();
   editor_.reset();
-  if (Processing()) {
-    processing_.store(false, std::memory_order_release);
-    driver_->MarkProcessing(false);
-  }
-  if (Active()) {
-    active_.store(false, std::memory_order_release);
-    driver_->SetActive(false);
-  }
+  endProcessing();
+  endActivation();
+}
+
+// The program rules hear that processing ended only after it did, so the main thread
+// never applies a program while a block may still be applying one.
+void Instance::endProcessing() {
+  if (!Processing()) return;
+  processing_.store(false, std::memory_order_release);
+  driver_->MarkProcessing(false);
+}
+
+void Instance::endActivation() {
+  if (!Active()) return;
+  active_.store(false, std::memory_order_release);
+  driver_->SetActive(false);
 }
 
 bool Instance::Activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames) {
@@ -152,8 +159,6 @@ bool Instance::Activate(double sampleRate, uint32_t minFrames, uint32_t maxFrame
     Log(CLAP_LOG_ERROR, "activate: " + err.Message());
     return false;
   }
-  changes_.assign(static_cast<size_t>(fw::process::ParameterChangeCapacity(static_cast<int32_t>(piece))), {});
-  changeCount_ = 0;
   if (auto err = driver_->SetActive(true)) {
     Log(CLAP_LOG_ERROR, "activate: " + err.Message());
     return false;
@@ -169,13 +174,9 @@ void Instance::Deactivate() {
     Log(CLAP_LOG_HOST_MISBEHAVING, "deactivate ignored: not active");
     return;
   }
-  if (Processing()) {
-    Log(CLAP_LOG_HOST_MISBEHAVING, "deactivate while processing: processing stopped first");
-    processing_.store(false, std::memory_order_release);
-    driver_->MarkProcessing(false);
-  }
-  active_.store(false, std::memory_order_release);
-  driver_->SetActive(false);
+  if (Processing()) Log(CLAP_LOG_HOST_MISBEHAVING, "deactivate while processing: processing stopped first");
+  endProcessing();
+  endActivation();
 }
 
 void Instance::OnMainThreadCallback() {
@@ -192,10 +193,7 @@ bool Instance::StartProcessing() {
 }
 
 void Instance::StopProcessing() {
-  if (!OnAudioThread("stop_processing")) return;
-  if (!Processing()) return;
-  processing_.store(false, std::memory_order_release);
-  driver_->MarkProcessing(false);
+  if (OnAudioThread("stop_processing")) endProcessing();
 }
 
 void Instance::Reset() {
@@ -212,23 +210,8 @@ framework::param::Parameter* Instance::find(clap_id id) const {
   return nullptr;
 }
 
-void Instance::addChange(const fw::process::ParameterChange& change) {
-  if (changeCount_ < changes_.size()) {
-    changes_[changeCount_++] = change;
-    return;
-  }
-  // Full: the newest value of a parameter replaces its last stored one, so every
-  // parameter still ends the block where the host left it.
-  for (size_t i = changeCount_; i-- > 0;) {
-    if (changes_[i].ParamID == change.ParamID) {
-      changes_[i] = change;
-      return;
-    }
-  }
-}
-
-void Instance::collectParameterEvents(const clap_input_events_t* in) {
-  changeCount_ = 0;
+template <typename Add>
+void Instance::forEachParameterEvent(const clap_input_events_t* in, Add&& add) const {
   if (!in || !in->size || !in->get) return;
   const uint32_t n = in->size(in);
   for (uint32_t i = 0; i < n; ++i) {
@@ -241,7 +224,7 @@ void Instance::collectParameterEvents(const clap_input_events_t* in) {
     // A value that is not finite is no value; the driver would skip it too.
     if (!p || !std::isfinite(ev.value)) continue;
     const auto at = static_cast<int32_t>(std::min<uint32_t>(h->time, std::numeric_limits<int32_t>::max()));
-    addChange({p->ID(), fw::param::clamp01(p->Normalize(ev.value)), at});
+    add(fw::process::ParameterChange{p->ID(), fw::param::clamp01(p->Normalize(ev.value)), at});
   }
 }
 
@@ -305,9 +288,10 @@ clap_process_status Instance::Process(const clap_process_t* process) {
   if (process->audio_outputs && process->audio_outputs_count > 0) process->audio_outputs[0].constant_mask = 0;
 
   sendEditorEdits(process->out_events);
-  collectParameterEvents(process->in_events);
   blockHooks hooks{*this, process->out_events, frames, true};
-  driver_->Process({inputBus, outputBus, static_cast<int32_t>(frames)}, {changes_.data(), changeCount_}, hooks);
+  driver_->ProcessChanges(
+      {inputBus, outputBus, static_cast<int32_t>(frames)},
+      [&](auto&& add) { forEachParameterEvent(process->in_events, add); }, hooks);
   return CLAP_PROCESS_CONTINUE;
 }
 
@@ -373,9 +357,8 @@ void Instance::Flush(const clap_input_events_t* in, const clap_output_events_t* 
   if (active ? !OnAudioThread("params.flush") : !OnMainThread("params.flush")) return;
   if (!driver_->Context()) return;
   sendEditorEdits(out);
-  collectParameterEvents(in);
   blockHooks hooks{*this, out, 0, active};
-  driver_->Process({{}, {}, 0}, {changes_.data(), changeCount_}, hooks);
+  driver_->ProcessChanges({{}, {}, 0}, [&](auto&& add) { forEachParameterEvent(in, add); }, hooks);
   if (!active) announceProgramFromMain();
 }
 

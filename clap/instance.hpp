@@ -102,12 +102,16 @@ class Instance {
   struct blockHooks;
 
   Instance() = default;
+  // What stop_processing and deactivate undo, as far as each is still due; also for a
+  // host that destroys a running instance.
+  void endProcessing();
+  void endActivation();
   framework::param::Parameter* find(clap_id id) const;
-  // The host's parameter events of a list as changes of the kept context (normalized,
-  // at their offsets, in the order given); events of other spaces, other types and
-  // unknown parameters are skipped.
-  void collectParameterEvents(const clap_input_events_t* in);
-  void addChange(const framework::process::ParameterChange& change);
+  // add(change) for each of the host's parameter events in a list (normalized, at its
+  // offset, in the order given); events of other spaces, other types and unknown
+  // parameters are skipped. The driver's way to a block's changes.
+  template <typename Add>
+  void forEachParameterEvent(const clap_input_events_t* in, Add&& add) const;
   // Pushes what the editor queued, at the block's first sample.
   void sendEditorEdits(const clap_output_events_t* out);
   // A program took effect at offset: the program parameter and every value it changed,
@@ -130,9 +134,6 @@ class Instance {
   std::atomic<bool> active_{false};
   std::atomic<bool> processing_{false};
   uint32_t maxFrames_ = 0;
-  // The host's parameter events of one block, sized at init and at activation.
-  std::vector<framework::process::ParameterChange> changes_;
-  size_t changeCount_ = 0;
   EditQueue edits_;
   std::unique_ptr<EditorHost> editor_;
 };

@@ -121,6 +121,12 @@ class Driver {
     NoBlockHooks none;
     Process(buffers, changes, none);
   }
+  // Process for a host whose changes live in a list of its own: forEach(add) calls
+  // add(change) for every change of the block, in any order, and is called once per
+  // piece, so the changes reach the kept context without a copy ahead of it (and the
+  // context's own capacity rule applies to them).
+  template <typename ForEachChange, typename Hooks>
+  void ProcessChanges(const BlockBuffers& buffers, ForEachChange&& forEach, Hooks& hooks);
   // After Setup, for an adapter that hands its changes to the context one by one:
   // maps [from, from + n) of the buffers onto the kept context (n at most
   // MaxBlockSize()) with no changes yet. The adapter adds its changes
@@ -221,6 +227,16 @@ void Driver::applyGroup(process::Context& ctx, std::span<const process::Paramete
 
 template <typename Hooks>
 void Driver::Process(const BlockBuffers& buffers, std::span<const process::ParameterChange> changes, Hooks& hooks) {
+  ProcessChanges(
+      buffers,
+      [changes](auto&& add) {
+        for (const auto& change : changes) add(change);
+      },
+      hooks);
+}
+
+template <typename ForEachChange, typename Hooks>
+void Driver::ProcessChanges(const BlockBuffers& buffers, ForEachChange&& forEach, Hooks& hooks) {
   if (!ctx_) return;
   const int32_t total = std::max(buffers.NumSamples, 0);
   // Offsets within the whole block for the hooks, whichever piece they come from.
@@ -237,14 +253,14 @@ void Driver::Process(const BlockBuffers& buffers, std::span<const process::Param
     const int32_t n = std::min(total - from, maxBlockSize_);
     const bool last = from + n >= total;
     BeginBlock(buffers, from, n);
-    for (const auto& change : changes) {
+    forEach([&](const process::ParameterChange& change) {
       // A change belongs to the piece its offset falls in; those before the block go
       // with the first piece, those after it with the last.
       const int32_t at = change.SampleOffset;
       if ((from == 0 || at >= from) && (last || at < from + n)) {
         ctx_->AddParameterChange({change.ParamID, change.Value, at - from});
       }
-    }
+    });
     pieceHooks piece{hooks, from};
     RunBlock(*ctx_, piece);
     from += n;
